@@ -1,0 +1,38 @@
+# GoogleTest is compiled from the sources Debian's googletest package ships, for the
+# native and the Windows build alike, so both run the same test framework.
+set(LBX_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+
+macro(lbx_enable_googletest)
+  if(NOT TARGET gtest)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    if(MINGW)
+      # The win32 thread model has no pthreads; GoogleTest then uses its own locks.
+      set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+    endif()
+    add_subdirectory(${LBX_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  endif()
+endmacro()
+
+# Every test runs under a fixed time zone (UTC+3, no daylight saving), so that
+# local-time conversions are checked against known offsets on every machine.
+set(LBX_TEST_TIMEZONE "LBX-3" CACHE STRING "TZ for the tests")
+
+# A GoogleTest program. Natively every test case becomes a CTest test; in the
+# Windows build the program runs as one CTest test under Wine.
+function(lbx_add_test_program name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES" ${ARGN})
+  lbx_enable_googletest()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBRARIES} gtest gtest_main)
+  target_compile_definitions(${name} PRIVATE LBX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  lbx_target_warnings(${name})
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "TZ=${LBX_TEST_TIMEZONE}")
+  else()
+    include(GoogleTest)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT "TZ=${LBX_TEST_TIMEZONE}")
+  endif()
+endfunction()
