@@ -53,6 +53,7 @@ enum class FileShare : std::uint32_t { Read = 1, Write = 2, ReadWrite = 3 };
 enum class FileCreation : std::uint32_t {
   OpenExisting,  // fails when the file is missing
   CreateAlways,  // creates, or truncates an existing file
+  CreateNew,     // creates; fails (error 80) when the name exists, also as a link
 };
 enum class SeekOrigin : std::uint32_t { Begin = 0, Current = 1, End = 2 };
 
