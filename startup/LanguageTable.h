@@ -19,7 +19,11 @@ extern LanguageTable gLanguageTable;
 // Text n of the loaded table (an empty text before a successful load).
 const char* LanguageText(int n);
 
-// Loads the table from an INI file; 1 on success, 0 on failure.
+// Loads the table from an INI file; 1 on success, 0 on failure. Any table loaded
+// before is freed first; a failed load leaves the table empty.
 int LoadLanguageTable(const char* iniPath);
+
+// Frees every text and leaves the table empty.
+void FreeLanguageTable();
 
 }  // namespace lbx
