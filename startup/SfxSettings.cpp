@@ -1,0 +1,7 @@
+#include "startup/SfxSettings.h"
+
+namespace lbx {
+
+SfxSettings gSettings;
+
+}  // namespace lbx
