@@ -3,7 +3,8 @@
 // Every name handed to these functions is an 8-bit ANSI (Windows-1252) path that
 // uses the backslash as its separator. The Windows layer passes it to the
 // A-variants of the Win32 calls unchanged; the POSIX layer converts it to a UTF-8
-// slash path at this boundary (see README, "Linux mapping").
+// slash path at this boundary (docs/linux-mapping.md describes what each Windows
+// notion means on Linux).
 #pragma once
 
 #include <cstdint>
@@ -81,10 +82,40 @@ bool CreateDirectory(const char* name);
 bool RemoveDirectory(const char* name);
 // Renames a file or folder; fails when newName exists.
 bool MoveFile(const char* oldName, const char* newName);
+// True when name itself (not what it points to) is a symbolic link; on Windows
+// also a junction or mount point (a reparse point that names another place).
+// False for a missing name and for ordinary files and folders. The extractor
+// refuses to write through such a name, so an archive cannot reach outside its
+// target folder by way of a link that already stands inside it.
+bool IsSymbolicLink(const char* name);
 
 // The error number of the last failing call of this layer, with Win32 values
 // (2 file not found, 3 path not found, 5 access denied, 80 file exists, ...).
 std::uint32_t GetLastError();
+
+// The GetLastError values that callers and the Linux layer name.
+inline constexpr std::uint32_t kErrorFileNotFound = 2;
+inline constexpr std::uint32_t kErrorPathNotFound = 3;
+inline constexpr std::uint32_t kErrorTooManyOpenFiles = 4;
+inline constexpr std::uint32_t kErrorAccessDenied = 5;
+inline constexpr std::uint32_t kErrorInvalidHandle = 6;
+inline constexpr std::uint32_t kErrorNotEnoughMemory = 8;
+inline constexpr std::uint32_t kErrorNotSameDevice = 17;
+inline constexpr std::uint32_t kErrorNoMoreFiles = 18;
+inline constexpr std::uint32_t kErrorWriteProtect = 19;
+inline constexpr std::uint32_t kErrorGeneralFailure = 31;
+inline constexpr std::uint32_t kErrorSharingViolation = 32;
+inline constexpr std::uint32_t kErrorFileExists = 80;
+inline constexpr std::uint32_t kErrorInvalidParameter = 87;
+inline constexpr std::uint32_t kErrorDiskFull = 112;
+inline constexpr std::uint32_t kErrorInsufficientBuffer = 122;
+inline constexpr std::uint32_t kErrorNegativeSeek = 131;
+inline constexpr std::uint32_t kErrorDirectoryNotEmpty = 145;
+inline constexpr std::uint32_t kErrorAlreadyExists = 183;
+inline constexpr std::uint32_t kErrorFileNameTooLong = 206;
+inline constexpr std::uint32_t kErrorFileTooLarge = 223;
+inline constexpr std::uint32_t kErrorNotADirectory = 267;
+inline constexpr std::uint32_t kErrorIoDevice = 1117;
 
 // Directory search. The pattern is a folder path followed by a last element that
 // may hold the wildcards "*" and "?" ("C:\dir\*" lists the folder). The entries
