@@ -1,0 +1,46 @@
+// An adaptive two-symbol model: counts for 0 and 1 that grow by `increment`
+// and are halved once their total passes `limit`.
+#pragma once
+
+#include <cstdint>
+
+#include "codecs/RangeDecoder.h"
+#include "startup/ResultCode.h"
+
+namespace lbx {
+
+class BinaryModel {
+ public:
+  void Setup(RangeDecoder* decoder, ResultCode* result, std::uint32_t increment, std::uint32_t limit) {
+    decoder_ = decoder;
+    result_ = result;
+    increment_ = increment;
+    limit_ = limit;
+    Reset();
+  }
+
+  void Reset() {
+    count0_ = increment_;
+    count1_ = increment_;
+    total_ = 2 * increment_;
+  }
+
+  // 0 or 1; a target outside both counts (damaged data) gives 0 and decodes
+  // nothing, but the total still grows as after any decision.
+  std::uint32_t DecodeSymbol();
+
+  std::uint32_t Count0() const { return count0_; }
+  std::uint32_t Count1() const { return count1_; }
+  std::uint32_t Total() const { return total_; }
+
+ private:
+  RangeDecoder* decoder_ = nullptr;
+  ResultCode* result_ = nullptr;
+  std::uint32_t count0_ = 0;
+  std::uint32_t count1_ = 0;
+  std::uint32_t increment_ = 0;
+  std::uint32_t total_ = 0;
+  std::uint32_t limit_ = 0;
+};
+
+}  // namespace lbx
