@@ -1,0 +1,130 @@
+// The adaptive delta steps and their periodic choice of distance.
+#include "codecs/filters/DeltaState.h"
+
+#include <cstring>
+
+namespace lbx {
+
+namespace {
+
+std::uint32_t DistinctValues(const std::uint32_t* histogram) {
+  std::uint32_t distinct = 0;
+  for (std::uint32_t i = 0; i < 256; ++i) distinct += histogram[i] != 0 ? 1 : 0;
+  return distinct;
+}
+
+// Picks the histogram with the fewest distinct values among 0 to last (the
+// earliest on ties) and adjusts the evaluation mask. Shared by both byte steps.
+void ChooseByteMode(DeltaState& state, std::uint32_t last) {
+  std::int32_t best = 0;
+  std::uint32_t bestDistinct = DistinctValues(state.byteHistograms[0]);
+  for (std::uint32_t k = 1; k <= last; ++k) {
+    std::uint32_t distinct = DistinctValues(state.byteHistograms[k]);
+    if (distinct < bestDistinct) {
+      bestDistinct = distinct;
+      best = static_cast<std::int32_t>(k);
+    }
+  }
+  state.mask = best == state.mode ? ((2 * state.mask + 1) & 0xFFF) : 511;
+  state.mode = best;
+  std::memset(state.byteHistograms, 0, (last + 1) * sizeof(state.byteHistograms[0]));
+}
+
+// The byte step with candidates 1 to `distances`.
+template <std::uint32_t distances>
+std::uint8_t ByteStep(DeltaState& state, std::uint8_t x) {
+  std::uint8_t* prev = state.previousBytes;
+  std::uint8_t out;
+  if (state.mode == 0) {
+    out = x;
+  } else if (state.mode > 0 && state.mode <= static_cast<std::int32_t>(distances)) {
+    out = static_cast<std::uint8_t>(prev[state.mode - 1] - x);
+  } else {
+    out = 0;
+  }
+  ++state.byteHistograms[0][out];
+  for (std::uint32_t k = 1; k <= distances; ++k) {
+    ++state.byteHistograms[k][static_cast<std::uint8_t>(prev[k - 1] - out)];
+  }
+  for (std::uint32_t k = distances - 1; k > 0; --k) prev[k] = prev[k - 1];
+  prev[0] = out;
+  if ((state.sampleCount & state.mask) == state.mask) ChooseByteMode(state, distances);
+  ++state.sampleCount;
+  return out;
+}
+
+}  // namespace
+
+void DeltaState::ByteReset(std::int32_t startMode, std::uint32_t startMask) {
+  std::memset(byteHistograms, 0, sizeof(byteHistograms));
+  std::memset(previousBytes, 0, sizeof(previousBytes));
+  sampleCount = 0;
+  mode = startMode;
+  mask = startMask;
+}
+
+void DeltaState::WordReset(std::int32_t startMode, std::uint32_t startMask) {
+  std::memset(wordHistograms, 0, sizeof(wordHistograms));
+  std::memset(previousWords, 0, sizeof(previousWords));
+  sampleCount = 0;
+  mode = startMode;
+  mask = startMask;
+}
+
+std::uint8_t DeltaState::ByteStep4(std::uint8_t x) { return ByteStep<4>(*this, x); }
+
+std::uint8_t DeltaState::ByteStep8(std::uint8_t x) { return ByteStep<8>(*this, x); }
+
+std::uint16_t DeltaState::WordStep(std::uint16_t x) {
+  std::uint16_t out = 0;
+  if (mode >= 0 && mode <= 2) out = static_cast<std::uint16_t>(previousWords[mode] - x);
+  for (std::uint32_t j = 0; j < 3; ++j) {
+    std::uint16_t residual = static_cast<std::uint16_t>(previousWords[j] - out);
+    ++wordHistograms[2 * j][residual >> 8];
+    ++wordHistograms[2 * j + 1][residual & 0xFF];
+  }
+  previousWords[2] = previousWords[1];
+  previousWords[1] = previousWords[0];
+  previousWords[0] = out;
+  if ((sampleCount & mask) == mask) {
+    std::int32_t best = 0;
+    std::uint32_t bestScore = 0;
+    for (std::uint32_t j = 0; j < 3; ++j) {
+      std::uint32_t score = DistinctValues(wordHistograms[2 * j]) + DistinctValues(wordHistograms[2 * j + 1]);
+      if (j == 0 || score < bestScore) {
+        bestScore = score;
+        best = static_cast<std::int32_t>(j);
+      }
+    }
+    mode = best;
+    std::memset(wordHistograms, 0, sizeof(wordHistograms));
+  }
+  ++sampleCount;
+  return out;
+}
+
+void DeltaBytes(DeltaState& state, std::uint8_t* data, std::uint32_t count) {
+  for (std::uint32_t i = 0; i < count; ++i) data[i] = state.ByteStep4(data[i]);
+}
+
+void DeltaInterleavedBytes(DeltaState* states, std::uint32_t channelCount, std::uint8_t* data, std::uint32_t count) {
+  std::uint32_t whole = count - count % channelCount;
+  for (std::uint32_t i = 0; i < whole; i += channelCount) {
+    for (std::uint32_t j = 0; j < channelCount; ++j) data[i + j] = states[j].ByteStep4(data[i + j]);
+  }
+}
+
+void DeltaBytesWide(DeltaState& state, std::uint8_t* data, std::uint32_t count) {
+  for (std::uint32_t i = 0; i < count; ++i) data[i] = state.ByteStep8(data[i]);
+}
+
+void DeltaWords(DeltaState& state, std::uint8_t* data, std::uint32_t count) {
+  for (std::uint32_t i = 0; i + 1 < count; i += 2) {
+    std::uint16_t x = static_cast<std::uint16_t>(data[i] | (data[i + 1] << 8));
+    std::uint16_t out = state.WordStep(x);
+    data[i] = static_cast<std::uint8_t>(out);
+    data[i + 1] = static_cast<std::uint8_t>(out >> 8);
+  }
+}
+
+}  // namespace lbx
