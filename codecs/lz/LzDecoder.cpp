@@ -1,0 +1,193 @@
+// Entries, symbols and matches of the LZ method.
+#include "codecs/lz/LzDecoder.h"
+
+#include "codecs/DamagedData.h"
+#include "codecs/filters/FilterHeader.h"
+
+namespace lbx {
+
+namespace {
+
+constexpr std::uint32_t kLastRepeatMatch = 256;
+constexpr std::uint32_t kLastDistanceByte = 257;
+constexpr std::uint32_t kFirstRepeat = 258;
+constexpr std::uint32_t kFirstShort2 = 262;
+constexpr std::uint32_t kFirstShort3 = 270;
+constexpr std::uint32_t kFirstLong = 286;
+constexpr std::uint32_t kLongEscape = 310;
+constexpr std::uint32_t kRepeatEscape = 24;  // length-table symbol of the 14-bit length
+constexpr std::uint32_t kEscapeLengthBits = 14;
+constexpr std::uint32_t kEscapeLengthBase = 257;
+
+}  // namespace
+
+ResultCode LzDecoder::Setup(DecodeContext& context) {
+  context_ = &context;
+  output_.Attach(&context);
+  if (raw_.Setup(context.result, context.bits) != kResultOk) return kResultNoMemory;
+  const struct {
+    PrefixTable* table;
+    std::uint32_t symbols;
+    std::uint32_t bitWidth;
+  } tables[] = {{&preCode_, kPreCodeSymbols, 7},   {&mainA_, kMainSymbols, 15},
+                {&mainB_, kMainSymbols, 15},       {&lengths_, kLengthSymbols, 15},
+                {&distances_, kDistanceSymbols, 15}, {&lowBits_, kLowBitsSymbols, 15}};
+  for (const auto& t : tables) {
+    if (t.table->Create(t.symbols, t.bitWidth) != kResultOk) return kResultNoMemory;
+  }
+  return kResultOk;
+}
+
+void LzDecoder::DecodeFile(const DecodeRequest& request) {
+  DecodeContext& context = *context_;
+  UnpackRecord& record = *context.unpack;
+  BitReader& bits = *context.bits;
+  raw_.Attach(&bits);
+
+  const std::uint32_t solid = started_ != 0 ? request.solid : 0;
+  started_ = 1;
+  bits.Reset();
+  blockSymbolsLeft_ = 0;
+
+  if (output_.windowSize != request.dictionarySize &&
+      output_.ResizeWindow(solid, request.dictionarySize) != kResultOk) {
+    return;
+  }
+  slots_ = &SelectDistanceSlots(output_.windowSize);
+  if (solid == 0) {
+    output_.writePos = 0;
+    output_.flushedPos = 0;
+  }
+
+  for (std::uint32_t& distance : repDistances_) distance = 0;
+  lastRepLength_ = 0;
+  lastRepDistance_ = 0;
+  output_.filters.Clear();
+  if (request.streamHeaderFlag != 0) ReadFilterHeader(bits, context.result, record, output_.filters);
+
+  remaining_ = static_cast<std::int64_t>(record.unpackedSize);
+  decoded_ = 0;
+  lastDistance_ = 0;
+  output_.StartProgress(record.unpackedSize);
+
+  while (remaining_ > 0) {
+    if (*context.result != kResultOk) break;
+    output_.CheckProgress(decoded_);
+    if (blockSymbolsLeft_ == 0) {
+      RawBlockHeader raw;
+      BlockKind kind = ReadBlockHeader(&raw);
+      if (kind == BlockKind::kRaw && DecodeRawBlock(raw)) continue;
+      if (kind != BlockKind::kCode) {
+        // A failed header or raw block ends the entry as damaged data, also
+        // when a failure of the packed input came first.
+        *context.result = kResultInvalidData;
+        break;
+      }
+      previousSymbol_ = switchSymbol_;
+    }
+    if (!DecodeSymbol(bits)) break;
+  }
+
+  // Damaged data is not flushed; a cancel or a write error still delivers what
+  // was decoded.
+  if (*context.result != kResultInvalidData) output_.FlushWindow();
+  output_.FinishProgress(decoded_);
+}
+
+bool LzDecoder::DecodeRawBlock(const RawBlockHeader& raw) {
+  ResultCode* result = context_->result;
+  // Raw bytes go straight into the window without wrapping; an empty block
+  // would let a stream that ran past its end loop for ever.
+  if (DamagedIf(result, raw.byteCount == 0 || raw.byteCount > output_.windowSize - output_.writePos)) return false;
+  if (!raw_.Decode(raw, output_.window + output_.writePos)) return false;
+  output_.writePos += raw.byteCount;
+  decoded_ += raw.byteCount;
+  remaining_ -= raw.byteCount;
+  if (output_.writePos >= output_.windowSize) output_.FlushWindow();
+  output_.writePos &= output_.windowSize - 1;
+  return true;
+}
+
+bool LzDecoder::DecodeSymbol(BitReader& bits) {
+  const PrefixTable& table = (!twoTables_ || previousSymbol_ <= switchSymbol_) ? mainA_ : mainB_;
+  const std::uint32_t symbol = table.ReadSymbol(bits);
+  previousSymbol_ = symbol;
+  --blockSymbolsLeft_;
+
+  if (symbol < 256) {
+    output_.PutByte(static_cast<std::uint8_t>(symbol));
+    ++decoded_;
+    --remaining_;
+    return true;
+  }
+  if (symbol == kLastRepeatMatch) return Match(lastRepLength_, lastRepDistance_);
+  if (symbol == kLastDistanceByte) {
+    if (DamagedIf(context_->result, lastDistance_ == 0)) return false;
+    output_.PutByte(output_.ByteAt(lastDistance_));
+    ++decoded_;
+    --remaining_;
+    return true;
+  }
+  if (symbol < kFirstShort2) {
+    lastRepDistance_ = repDistances_[symbol - kFirstRepeat];
+    const std::uint32_t t = lengths_.ReadSymbol(bits);
+    std::uint32_t length;
+    if (t == kRepeatEscape) {
+      length = bits.ReadBits(kEscapeLengthBits) + kEscapeLengthBase;
+    } else {
+      length = kLengthBase[t] + bits.ReadBits(kLengthBits[t]) + 2 + (lastRepDistance_ > 32767 ? 1 : 0);
+    }
+    lastRepLength_ = length;
+    return Match(length, lastRepDistance_);
+  }
+  if (symbol < kFirstShort3) {
+    const std::uint32_t i = symbol - kFirstShort2;
+    return Match(2, kShort2Base[i] + bits.ReadBits(kShort2Bits[i]) + 1);
+  }
+  if (symbol < kFirstLong) {
+    const std::uint32_t i = symbol - kFirstShort3;
+    return Match(3, kShort3Base[i] + bits.ReadBits(kShort3Bits[i]) + 1);
+  }
+  std::uint32_t length;
+  if (symbol == kLongEscape) {
+    length = bits.ReadBits(kEscapeLengthBits) + kEscapeLengthBase;
+  } else {
+    const std::uint32_t i = symbol - kFirstLong;
+    length = kLengthBase[i] + bits.ReadBits(kLengthBits[i]) + 4;
+  }
+  std::uint32_t distance;
+  if (!ReadDistance(bits, &distance)) return false;
+  return Match(length, distance);
+}
+
+bool LzDecoder::ReadDistance(BitReader& bits, std::uint32_t* distance) {
+  const std::uint32_t slot = distances_.ReadSymbol(bits);
+  if (DamagedIf(context_->result, slot >= slots_->slotCount)) return false;
+  const std::uint32_t extraBits = slots_->extraBits[slot];
+  std::uint32_t extra;
+  if (extendedDistances_ && extraBits >= 4) {
+    extra = bits.ReadBits(extraBits - 4) << 4;
+    extra += lowBits_.ReadSymbol(bits);
+  } else {
+    extra = bits.ReadBits(extraBits);
+  }
+  *distance = slots_->base[slot] + extra + 1;
+  return true;
+}
+
+bool LzDecoder::Match(std::uint32_t length, std::uint32_t distance) {
+  // Distance 0 is a match before any match (symbols 256 and 257, or an unset
+  // repeat distance); a match past the entry's end would write beyond it.
+  if (DamagedIf(context_->result, distance == 0 || length > static_cast<std::uint64_t>(remaining_))) return false;
+  lastDistance_ = distance;
+  repDistances_[3] = repDistances_[2];
+  repDistances_[2] = repDistances_[1];
+  repDistances_[1] = repDistances_[0];
+  repDistances_[0] = distance;
+  output_.CopyMatch(length, distance);
+  decoded_ += length;
+  remaining_ -= length;
+  return true;
+}
+
+}  // namespace lbx
