@@ -59,10 +59,21 @@ class LanguageTableTest : public ::testing::Test {
   std::string path_;
 };
 
+// The shipped reference table, data/lbx-english.ini. Its path is cut from the test
+// data folder's rather than reached through "..", which Linux resolves only through
+// folders that exist.
+std::string ReferenceTablePath() {
+  std::string root = LBX_TEST_DATA_DIR;  // <project>/tests/data
+  for (int level = 0; level < 2; ++level) {
+    root.erase(root.find_last_of("/\\"));
+  }
+  return root + "/data/lbx-english.ini";
+}
+
 // The reference English table as shipped: every shown text byte for byte, with
 // "\n" turned into CR LF.
 TEST_F(LanguageTableTest, ReferenceTableLoadsWithItsShownTexts) {
-  ASSERT_EQ(LoadLanguageTable(LBX_TEST_DATA_DIR "/../../data/lbx-english.ini"), 1);
+  ASSERT_EQ(LoadLanguageTable(ReferenceTablePath().c_str()), 1);
 
   struct Shown {
     int n;
