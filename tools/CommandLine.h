@@ -1,0 +1,43 @@
+// The lbx command line: a command letter, the archive, names, and switches
+// that may stand before, between or after them ("--" ends the switches).
+//
+//   lbx a ARCHIVE PATH...  [-m0..-m7] [-mx1..-mx9] [-vSIZE] [-s] [-c FILE] [-y]
+//   lbx x ARCHIVE [MASK...] [-xMASK...] [-oDIR] [-pPASSWORD] [-y]
+//   lbx e ARCHIVE [MASK...] [-xMASK...] [-oDIR] [-pPASSWORD] [-y]
+//   lbx t ARCHIVE [-pPASSWORD]
+//   lbx l ARCHIVE [MASK...] [-xMASK...] [-pPASSWORD]
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lbx {
+
+struct CommandLine {
+  bool help = false;
+  char command = 0;  // 'a', 'x', 'e', 't' or 'l'
+  std::string archive;
+  std::vector<std::string> names;     // paths to add, or masks to select
+  std::vector<std::string> excludes;  // -x masks
+  std::string outputFolder;           // -o; empty: the current folder
+  bool passwordGiven = false;         // -p with a password
+  std::string password;
+  bool askPassword = false;           // -p alone: ask on the terminal
+  bool yes = false;                   // -y
+  int method = 0;                     // -m0 .. -m7
+  int level = 5;                      // -mx1 .. -mx9
+  std::uint64_t volumeSize = 0;       // -v, bytes; 0 for one archive file
+  bool solid = false;                 // -s
+  std::string commentFile;            // -c
+};
+
+// Parses the arguments after the program name (ANSI texts). Returns an empty
+// text on success, else what is wrong, for the user.
+std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* out);
+
+// "10m" -> 10485760; suffixes b, k, m, g (either case); false for anything
+// else, for 0 and for sizes beyond 64 bits.
+bool ParseVolumeSize(const std::string& text, std::uint64_t* size);
+
+}  // namespace lbx

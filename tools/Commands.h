@@ -1,0 +1,27 @@
+// The commands of lbx. Each returns the process exit code and has printed
+// what the user needs to know (the result message on standard error).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "startup/ResultCode.h"
+#include "tools/CommandLine.h"
+
+namespace lbx {
+
+// The exit code of a command line that cannot be carried out as written.
+inline constexpr std::uint32_t kExitUsage = 7;
+
+std::uint32_t RunCreate(const CommandLine& line);   // a
+std::uint32_t RunExtract(const CommandLine& line);  // x, e, t
+std::uint32_t RunList(const CommandLine& line);     // l
+
+// Prints "lbx: problem" and the hint to --help; returns kExitUsage.
+std::uint32_t UsageFailure(const std::string& problem);
+
+// Prints the message of a failed result (nothing for success) and returns
+// its exit code. archive names the archive in the messages that name a file.
+std::uint32_t ReportResult(ResultCode result, const std::string& archive);
+
+}  // namespace lbx

@@ -1,0 +1,50 @@
+// The extractor's callbacks for the command line: passwords from -p or asked
+// on the terminal without echo, the folder of a missing volume, replace
+// questions (yes, no, all, quit), and one line per processed entry.
+//
+// Without a terminal nothing is asked: a needed password that -p did not give
+// (or that was rejected) and a missing volume end the pass, and the command
+// turns the extractor's "cancelled" into what really happened (FinalResult).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "archive/ArchiveRecords.h"
+#include "startup/ResultCode.h"
+
+namespace lbx {
+
+struct ConsoleSession {
+  bool terminal = false;          // standard input can answer questions
+  bool passwordGiven = false;     // -p PASSWORD
+  std::string password;
+  bool yesToAll = false;          // -y, or "all" answered
+  bool testing = false;           // lines say "Testing" instead of "Extracting"
+  bool printEntries = true;       // a line per processed entry
+
+  // Set by the callbacks.
+  bool filePasswordOffered = false;
+  bool archivePasswordOffered = false;
+  bool passwordUnavailable = false;  // rejected, or no way to ask
+  bool volumeMissing = false;
+  std::string missingVolume;          // the full path looked for
+  bool skipCurrent = false;
+  std::string currentTarget;
+  std::uint32_t processed = 0;
+  std::uint32_t failed = 0;
+};
+
+// The session of the running command (the callbacks' user values are 32-bit
+// and cannot point to it).
+ConsoleSession& Session();
+
+// The callback table for the extractor, all pointing at Session().
+ExtractCallbacks ConsoleCallbacks();
+
+// The result of a pass as the user should see it: a cancel caused by a
+// password that could not be had becomes 28062, one caused by a missing
+// volume 28149.
+ResultCode FinalResult(ResultCode passResult);
+
+}  // namespace lbx

@@ -1,0 +1,97 @@
+// lbx x, e and t: one extraction or test pass of the extractor, with the
+// console callbacks, masks and excludes from the command line.
+#include <string>
+
+#include "archive/ArchiveExtractor.h"
+#include "packer/SourceScan.h"
+#include "platform/Console.h"
+#include "startup/BoundedText.h"
+#include "startup/LanguageTable.h"
+#include "startup/PathHelpers.h"
+#include "tools/Commands.h"
+#include "tools/ConsoleCallbacks.h"
+#include "tools/ToolOutput.h"
+
+namespace lbx {
+
+namespace {
+
+constexpr int kTextAllOk = 58;
+constexpr int kTextSummary = 71;
+
+// Masks name entries with backslashes; on Linux they are typed with slashes.
+std::string AsMask(std::string mask) {
+  SlashesToBackslashes(mask.data());
+  return mask;
+}
+
+// Fills a mask list; false when the extractor ran out of memory (its result says so).
+bool FillMasks(ArchiveExtractor& extractor, NameList* list, const std::vector<std::string>& masks) {
+  if (list == nullptr) return false;
+  for (const std::string& mask : masks) {
+    if (extractor.AddName(list, AsMask(mask).c_str()) != kResultOk) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::uint32_t RunExtract(const CommandLine& line) {
+  ConsoleSession& session = Session();
+  session.terminal = platform::StandardInputIsTerminal();
+  session.passwordGiven = line.passwordGiven;
+  session.password = line.password;
+  session.yesToAll = line.yes;
+  session.testing = line.command == 't';
+
+  const std::string archive = FullPath(line.archive);
+  ArchiveExtractor& extractor = gArchiveExtractor;
+  const ExtractCallbacks callbacks = ConsoleCallbacks();
+  extractor.SetCallbacks(&callbacks);
+  if (extractor.Open(archive.c_str()) != kResultOk) {
+    const ResultCode result = FinalResult(extractor.GetResult());
+    extractor.Close();
+    return ReportResult(result, line.archive);
+  }
+  extractor.SetCallbacks(&callbacks);
+
+  if (line.command == 't') {
+    extractor.TestFiles();
+  } else {
+    NameList* masks = extractor.NewNameList(kNameListMasks);
+    NameList* excludes = line.excludes.empty() ? nullptr : extractor.NewNameList(kNameListMasks);
+    const std::vector<std::string> all = {"*.*"};
+    if (FillMasks(extractor, masks, line.names.empty() ? all : line.names) &&
+        (line.excludes.empty() || FillMasks(extractor, excludes, line.excludes))) {
+      ExtractOptions options{};
+      options.recordSize = sizeof(ExtractOptions);
+      options.useStoredPaths = line.command == 'x' ? 1 : 0;
+      options.restoreExactTimes = 1;
+      options.neverAskReplace = line.yes ? 1 : 0;
+      std::string target = FullPath(line.outputFolder.empty() ? "." : line.outputFolder);
+      BoundedCopy(options.targetFolder, sizeof options.targetFolder, target.c_str());
+      RemoveTrailingBackslash(options.targetFolder);
+      extractor.SetOptions(kOptionKindExtract, &options);
+      extractor.ExtractFiles(masks, excludes, nullptr);
+    }
+    extractor.FreeNameList(excludes);
+    extractor.FreeNameList(masks);
+  }
+  const ResultCode result = FinalResult(extractor.GetResult());
+  extractor.Close();
+
+  if (result == kResultVolumeNeeded && !session.missingVolume.empty()) {
+    PrintError("lbx: the next volume is missing: " + session.missingVolume + "\n");
+  }
+  if (result == kResultOk) {
+    if (line.command == 't') {
+      PrintOut(AsLine(LanguageText(kTextAllOk)));
+    } else {
+      PrintOut(AsLine(FormatLoaded(LanguageText(kTextSummary), static_cast<unsigned long>(session.processed),
+                                   static_cast<unsigned long>(session.failed))));
+    }
+  }
+  return ReportResult(result, line.archive);
+}
+
+}  // namespace lbx

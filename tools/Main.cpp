@@ -1,0 +1,94 @@
+// lbx: creates, lists, tests and extracts LBX archives.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/Text.h"
+#include "startup/ExitCodes.h"
+#include "tools/CommandLine.h"
+#include "tools/Commands.h"
+#include "tools/ToolLanguage.h"
+#include "tools/ToolOutput.h"
+
+namespace lbx {
+
+namespace {
+
+constexpr const char* kHelp =
+    "lbx: creates, lists, tests and extracts LBX archives.\n"
+    "\n"
+    "Usage: lbx <command> <archive> [names...] [switches...]\n"
+    "Switches may stand before or after the names; \"--\" ends them.\n"
+    "\n"
+    "Commands:\n"
+    "  a   add: create an archive from files and folders (folders with all they hold)\n"
+    "  x   extract with the stored folders\n"
+    "  e   extract every file into one folder, without the stored folders\n"
+    "  t   test: decode every entry and check it, writing nothing\n"
+    "  l   list the entries, their sizes, dates and attributes, and the archive's properties\n"
+    "\n"
+    "Switches:\n"
+    "  -m0 .. -m7     method (a); this build writes -m0, stored\n"
+    "  -mx1 .. -mx9   compression level (a); no effect on -m0\n"
+    "  -v<size>       volumes of at most size bytes, with suffix b, k, m or g: -v10m (a)\n"
+    "  -s             solid archive (a)\n"
+    "  -c <file>      archive comment from a text file (a)\n"
+    "  -x<mask>       exclude the entries that match mask (x, e, l)\n"
+    "  -o<folder>     extract into folder, made when missing; default the current folder (x, e)\n"
+    "  -p<password>   password of encrypted entries or of the archive directory; -p alone asks (x, e, t, l)\n"
+    "  -y             yes to every question: replace existing files, or the archive itself (a, x, e)\n"
+    "  --help         this text\n"
+    "\n"
+    "Masks select entries by name: * and ? are wildcards, *.* selects everything (the default).\n"
+    "A mask with a folder (docs\\*.txt) works in that folder; a mask that begins with * in the\n"
+    "folders below it as well.\n"
+    "\n"
+    "Exit codes: 0 success, 3 not an archive, 4 damaged data, 5 file access, 6 disk full,\n"
+    "7 command line or memory, 8 other failures, 9 cancelled.\n";
+
+}  // namespace
+
+std::uint32_t UsageFailure(const std::string& problem) {
+  PrintError("lbx: " + problem + "\nRun \"lbx --help\" for the commands and switches.\n");
+  return kExitUsage;
+}
+
+std::uint32_t ReportResult(ResultCode result, const std::string& archive) {
+  if (result == kResultOk) return 0;
+  char message[2048];
+  FormatResultMessage(result, "", archive.c_str(), message, sizeof message);
+  PrintError(std::string(message) + "\n");
+  return ResultToExitCode(result);
+}
+
+}  // namespace lbx
+
+int main(int argc, char** argv) {
+  using namespace lbx;
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) {
+    // ANSI is never longer than the platform's form of the same text.
+    std::vector<char> ansi(std::strlen(argv[i]) + 1);
+    const std::uint32_t length = platform::NativeToAnsi(argv[i], ansi.data(), static_cast<std::uint32_t>(ansi.size()));
+    arguments.emplace_back(ansi.data(), length);
+  }
+  CommandLine line;
+  const std::string problem = ParseCommandLine(arguments, &line);
+  if (arguments.empty() || line.help) {
+    PrintOut(kHelp);
+    return 0;
+  }
+  if (!problem.empty()) return static_cast<int>(UsageFailure(problem));
+  if (!LoadBuiltInLanguage()) {
+    PrintError("lbx: the built-in language table cannot be loaded (is the temporary folder writable?)\n");
+    return static_cast<int>(kExitUsage);
+  }
+  switch (line.command) {
+    case 'a':
+      return static_cast<int>(RunCreate(line));
+    case 'l':
+      return static_cast<int>(RunList(line));
+    default:
+      return static_cast<int>(RunExtract(line));
+  }
+}
