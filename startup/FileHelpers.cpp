@@ -62,7 +62,12 @@ FileHandle FileOpen(const char* name, const char* mode) {
   return platform::OpenFile(name, access, share, creation, platform::kAttributeArchive);
 }
 
-int FileClose(FileHandle file) { return platform::CloseFile(file) ? 1 : 0; }
+int FileClose(FileHandle file) {
+  // On Windows the invalid handle doubles as the current-process pseudo-handle,
+  // which CloseHandle "closes" successfully; nothing was open, so report 0.
+  if (file == kInvalidFileHandle) return 0;
+  return platform::CloseFile(file) ? 1 : 0;
+}
 
 std::int64_t FileSeek(FileHandle file, std::int64_t distance, SeekOrigin origin) {
   std::int64_t position = platform::SeekFile(file, distance, origin);

@@ -200,7 +200,10 @@ TEST_F(FileHelpersTest, DosTimeIsLocalAndSetsAllTimes) {
   ASSERT_TRUE(platform::GetFileTimes(file, &creation, &lastAccess, &lastWrite));
   EXPECT_TRUE(SameTime(lastWrite, expected)) << lastWrite.highDateTime << ":" << lastWrite.lowDateTime;
   EXPECT_TRUE(SameTime(lastAccess, expected));
+#ifdef _WIN32
+  // Linux keeps no settable creation time, so only Windows can show it.
   EXPECT_TRUE(SameTime(creation, expected));
+#endif
   EXPECT_EQ(FileClose(file), 1);
 }
 
