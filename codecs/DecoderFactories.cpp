@@ -1,0 +1,22 @@
+// The table of decoder factories. Each decoder adds its line here (and the
+// include of its header) when it exists; until then its slot stays empty.
+#include "codecs/DecoderFactories.h"
+
+namespace lbx {
+
+namespace {
+
+constexpr DecoderFactory kFactories[kDecoderKindCount] = {
+    /* kDecoderLz      */ nullptr,
+    /* kDecoderMethod5 */ nullptr,
+    /* kDecoderPpm     */ nullptr,
+    /* kDecoderMethod7 */ nullptr,
+};
+
+}  // namespace
+
+DecoderFactory FactoryFor(DecoderKind kind) {
+  return kind < kDecoderKindCount ? kFactories[kind] : nullptr;
+}
+
+}  // namespace lbx
