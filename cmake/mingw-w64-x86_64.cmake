@@ -1,11 +1,11 @@
-# Windows x86-64, cross-compiled with Debian's mingw-w64 (win32 thread model).
+# Windows x86-64, cross-compiled with Debian's mingw-w64 (posix thread model).
 # Programs link statically, so they run under Wine and on Windows without DLLs
 # beyond the system's, and their tests run through cmake/wine-run.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-win32)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-win32)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
