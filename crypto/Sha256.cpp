@@ -34,15 +34,17 @@ inline std::uint32_t BigSigma1(std::uint32_t x) { return RotateRight32(x, 6) ^ R
 inline std::uint32_t SmallSigma0(std::uint32_t x) { return RotateRight32(x, 7) ^ RotateRight32(x, 18) ^ (x >> 3); }
 inline std::uint32_t SmallSigma1(std::uint32_t x) { return RotateRight32(x, 17) ^ RotateRight32(x, 19) ^ (x >> 10); }
 
-// Ch and Maj in their two-operation-shorter forms.
+// Ch as a select of f or g by e. Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)), and
+// this round's a ^ b is the next round's b ^ c, so it is carried in bc.
 #define SHA256_CH(e, f, g) ((g) ^ ((e) & ((f) ^ (g))))
-#define SHA256_MAJ(a, b, c) (((a) & (b)) | ((c) & ((a) | (b))))
 
 #define SHA256_ROUND(a, b, c, d, e, f, g, h, k, wj)                                  \
   do {                                                                               \
     const std::uint32_t t1 = (h) + BigSigma1(e) + SHA256_CH(e, f, g) + (k) + (wj);   \
+    const std::uint32_t ab = (a) ^ (b);                                              \
     (d) += t1;                                                                       \
-    (h) = t1 + BigSigma0(a) + SHA256_MAJ(a, b, c);                                   \
+    (h) = t1 + BigSigma0(a) + ((b) ^ (ab & bc));                                     \
+    bc = ab;                                                                         \
   } while (0)
 
 // Schedule word j (mod 16) for the rounds from 16 on, computed in place.
@@ -67,6 +69,7 @@ void Sha256Compress(std::uint32_t state[8], const std::uint8_t* data, std::size_
     for (int i = 0; i < 16; ++i) w[i] = LoadBe32(data + 4 * i);
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+    std::uint32_t bc = b ^ c;
 
     SHA256_EIGHT(0, 0, SHA256_LOADED);
     SHA256_EIGHT(0, 8, SHA256_LOADED);
@@ -90,7 +93,6 @@ void Sha256Compress(std::uint32_t state[8], const std::uint8_t* data, std::size_
 #undef SHA256_EIGHT
 #undef SHA256_NEXT
 #undef SHA256_ROUND
-#undef SHA256_MAJ
 #undef SHA256_CH
 
 }  // namespace
