@@ -25,8 +25,11 @@ std::uint32_t GetLongPathName(const char* path, char* buffer, std::uint32_t size
 // Reads one value of a profile file with the GetPrivateProfileStringA rules:
 // section and key match without regard to case, spaces around keys and values are
 // dropped, one pair of enclosing single or double quotation marks is removed, and
-// the value is cut to size - 1 characters. A missing section or key yields the
-// default text (bounded the same way). Returns the length copied.
+// the value is cut to size - 1 characters. A missing file, section or key yields
+// the default text (bounded the same way, trailing spaces and one pair of
+// enclosing quotation marks removed; null counts as empty). Returns the length
+// copied. Section and key must both be given: the Windows forms that list the
+// sections or keys of a file are not part of this interface.
 std::uint32_t GetProfileString(const char* section, const char* key, const char* defaultText,
                                char* buffer, std::uint32_t size, const char* fileName);
 

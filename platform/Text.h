@@ -16,9 +16,11 @@ char* CharNext(const char* current);
 char* CharPrev(const char* start, const char* current);
 // Upper-cases a terminated text in place by the rules of the ANSI code page.
 void CharUpper(char* text);
-// Case-insensitive comparison: negative, zero or positive.
+// Case-insensitive comparison: negative, zero or positive. Zero means equal but for
+// case on both systems; the order of other texts may differ between them.
 int CompareTextNoCase(const char* a, const char* b);
 // Converts length bytes of OEM text into ANSI text (the two may be the same buffer).
+// On Linux a character that Windows-1252 lacks becomes "?".
 void OemToAnsi(const char* oem, char* ansi, std::uint32_t length);
 
 // Conversions between ANSI texts and the texts the operating system hands to a
