@@ -52,7 +52,7 @@ std::string Method(const EntryRecord& entry) {
 std::string Row(const std::string& when, const std::string& attributes, std::uint64_t size, std::uint64_t packed,
                 const std::string& ratio, const std::string& method, const std::string& name) {
   char text[512];
-  std::snprintf(text, sizeof text, "%s %s %13llu %13llu %4s %-10s %s\n", when.c_str(), attributes.c_str(),
+  std::snprintf(text, sizeof text, "%s %s %13llu %13llu %5s %-10s %s\n", when.c_str(), attributes.c_str(),
                 static_cast<unsigned long long>(size), static_cast<unsigned long long>(packed), ratio.c_str(),
                 method.c_str(), name.c_str());
   return text;
@@ -103,7 +103,7 @@ std::uint32_t RunList(const CommandLine& line) {
     out += "Archive: " + line.archive + "\n";
     if (!comment.empty()) out += "Comment:\n" + comment + (comment.back() == '\n' ? "" : "\n");
     out += "\n";
-    out += "Date       Time     Attr           Size        Packed Ratio Method   Name\n";
+    out += "Date       Time     Attr           Size        Packed Ratio Method     Name\n";
     out += std::string(19, '-') + " ----- ------------- ------------- ----- ---------- " + std::string(24, '-') + "\n";
     for (const NameListNode* node = entries->head; node != nullptr; node = node->next) {
       const EntryRecord& entry = *node->item;

@@ -21,7 +21,18 @@ std::string FormatLoaded(const char* format, ...) {
 }
 
 std::string AsLine(std::string text) {
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+  // The table writes the carriage return of its progress texts as the two
+  // characters "\r", which loading leaves as they are (only "\n" and "\t"
+  // are escapes); a real one is taken off as well.
+  for (;;) {
+    if (!text.empty() && (text.back() == '\r' || text.back() == '\n')) {
+      text.pop_back();
+    } else if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\\r") == 0) {
+      text.resize(text.size() - 2);
+    } else {
+      break;
+    }
+  }
   return text + "\n";
 }
 

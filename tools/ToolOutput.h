@@ -14,8 +14,8 @@ void PrintError(const std::string& ansi);
 // the compiler cannot check it; the table's own rules fix the placeholders).
 std::string FormatLoaded(const char* format, ...);
 
-// A text of the language table with a trailing carriage return (the progress
-// texts end with one) turned into a line break.
+// A text of the language table with its trailing carriage return (the progress
+// texts end with one, written "\r") turned into a line break.
 std::string AsLine(std::string text);
 
 }  // namespace lbx
