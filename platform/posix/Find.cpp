@@ -135,10 +135,11 @@ bool IsRootFolder(const char* nativeFolder) {
 bool ListFolder(const char* nativeFolder, const char* upperPattern, Search* search) {
   DIR* folder = ::opendir(nativeFolder);
   if (folder == nullptr) {
-    // A missing folder in a search pattern is a missing path, not a missing file.
-    posix::SetLastError(errno == ENOENT ? kErrorPathNotFound
-                                        : posix::ErrorFromErrno(errno, nativeFolder));
-    return false;
+    // A missing folder in a search pattern is a missing path, not a missing file;
+    // a file in the folder's place makes the pattern an invalid name.
+    if (errno == ENOENT) return Fail(kErrorPathNotFound);
+    if (errno == ENOTDIR) return Fail(kErrorInvalidName);
+    return FailFromErrno(nativeFolder);
   }
   const bool root = IsRootFolder(nativeFolder);
   const std::size_t folderLength = std::strlen(nativeFolder);
@@ -187,7 +188,11 @@ FindHandle FindFirstFile(const char* pattern, FindData* entry) {
     NativePath path(pattern);
     struct stat status;
     if (!path.ok || ::stat(path.c_str(), &status) != 0) {
-      if (path.ok) FailFromErrno(path.c_str());
+      if (path.ok && errno == ENOTDIR) {
+        Fail(kErrorInvalidName);
+      } else if (path.ok) {
+        FailFromErrno(path.c_str());
+      }
       delete search;
       return kInvalidFindHandle;
     }

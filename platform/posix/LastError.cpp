@@ -37,6 +37,7 @@ std::uint32_t ErrorFromErrno(int error, const char* nativePath) {
   switch (error) {
     case ENOENT:
       if (nativePath == nullptr) return kErrorFileNotFound;
+      if (nativePath[0] == '\0') return kErrorPathNotFound;  // Windows: an empty name is no path
       return ParentFolderExists(nativePath) ? kErrorFileNotFound : kErrorPathNotFound;
     case ENOTDIR: return kErrorPathNotFound;
     case EACCES:

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -100,7 +101,14 @@ std::uint32_t GetCurrentDirectory(std::uint32_t size, char* buffer) {
 bool SetCurrentDirectory(const char* path) {
   posix::NativePath native(path);
   if (!native.ok) return false;
-  if (::chdir(native.c_str()) != 0) return posix::FailFromErrno(native.c_str());
+  if (::chdir(native.c_str()) != 0) {
+    // A file in the folder's place is "not a folder" (267), as on Windows.
+    struct stat status;
+    if (errno == ENOTDIR && ::stat(native.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
+      return posix::Fail(kErrorNotADirectory);
+    }
+    return posix::FailFromErrno(native.c_str());
+  }
   return true;
 }
 

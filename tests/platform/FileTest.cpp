@@ -77,6 +77,12 @@ TEST(OpenFile, MissingFolderIsPathNotFound) {
   }
 }
 
+TEST(OpenFile, EmptyNameIsPathNotFound) {
+  EXPECT_EQ(OpenFile("", FileAccess::Read, FileShare::Read, FileCreation::OpenExisting, 0),
+            kInvalidFileHandle);
+  EXPECT_EQ(GetLastError(), kErrorPathNotFound);
+}
+
 TEST(OpenFile, FolderCannotBeOpenedAsFile) {
   ScratchFolder folder;
   const std::string name = folder / "sub";

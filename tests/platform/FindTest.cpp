@@ -102,6 +102,7 @@ TEST_F(FindFiles, FailuresNameTheMissingPart) {
   EXPECT_EQ(Find(folder_ / "missing\\*"), std::vector<std::string>{"<error 3>"});
   EXPECT_EQ(Find(folder_ / "missing\\x.txt"), std::vector<std::string>{"<error 3>"});
   EXPECT_EQ(Find(folder_ / "sub\\*.txt"), std::vector<std::string>{"<error 2>"});
+  EXPECT_EQ(Find(folder_ / "noext\\*"), std::vector<std::string>{"<error 123>"});  // a file as folder
 }
 
 #ifndef _WIN32

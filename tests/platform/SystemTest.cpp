@@ -71,6 +71,8 @@ TEST(CurrentDirectory, SetAndGetRoundTrip) {
   EXPECT_EQ(GetCurrentDirectory(3, now), length + 1);
   EXPECT_FALSE(SetCurrentDirectory((folder / "missing").c_str()));
   EXPECT_EQ(GetLastError(), kErrorFileNotFound);
+  EXPECT_FALSE(SetCurrentDirectory((folder / "relative.txt").c_str()));
+  EXPECT_EQ(GetLastError(), kErrorNotADirectory);
   ASSERT_TRUE(SetCurrentDirectory(saved));
 }
 
