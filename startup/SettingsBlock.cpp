@@ -27,8 +27,6 @@ namespace {
 constexpr char kLanguageFileExtension[] = ".~cx";
 // The language text is copied through the scan buffer in pieces of at most this.
 constexpr std::uint32_t kCopyPieceLimit = 1048576;
-// Error number of a creation that failed because the name exists.
-constexpr std::uint32_t kErrorFileExists = 80;
 // How many different names the exclusive creation of the language file tries
 // before it gives up (each collision waits for the clock's next second).
 constexpr int kTempNameAttempts = 32;
@@ -76,7 +74,7 @@ FileHandle CreateLanguageFile(const char* folder, char* name) {
     const FileHandle file = platform::OpenFile(name, platform::FileAccess::Write, platform::FileShare::Read,
                                                platform::FileCreation::CreateNew, platform::kAttributeArchive);
     if (file != kInvalidFileHandle) return file;
-    const bool nameTaken = platform::GetLastError() == kErrorFileExists ||
+    const bool nameTaken = platform::GetLastError() == platform::kErrorFileExists ||
                            platform::GetFileAttributes(name) != platform::kInvalidAttributes;
     if (!nameTaken) return kInvalidFileHandle;
   }
