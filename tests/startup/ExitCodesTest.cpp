@@ -21,8 +21,16 @@ TEST(ExitCodes, EveryResultMapsAsTheTableSays) {
   for (const auto& c : cases) EXPECT_EQ(ResultToExitCode(c.result), c.exitCode) << c.result;
 }
 
+// data/lbx-english.ini, cut from the test data folder's path (<project>/tests/data,
+// which need not exist, so ".." cannot reach past it on Linux).
+std::string ReferenceTable() {
+  std::string root = LBX_TEST_DATA_DIR;
+  for (int level = 0; level < 2; ++level) root.erase(root.find_last_of("/\\"));
+  return root + "/data/lbx-english.ini";
+}
+
 TEST(ExitCodes, MessagesComeFromTheLoadedTable) {
-  ASSERT_EQ(LoadLanguageTable(LBX_TEST_DATA_DIR "/../../data/lbx-english.ini"), 1);
+  ASSERT_EQ(LoadLanguageTable(ReferenceTable().c_str()), 1);
   const struct {
     ResultCode result;
     const char* text;
