@@ -75,8 +75,10 @@ int ExpandFolderMacro(const char* text, char* out, std::uint32_t outSize) {
 
 int GetFolderById(int number, char* buffer, std::uint32_t size) {
   if (number == kTempFolderNumber) {
-    // The temporary folder counts as found even when the call fails.
-    platform::GetTempPath(size, buffer);
+    // The temporary folder counts as found even when the call fails; the
+    // buffer is then left empty rather than unterminated.
+    const std::uint32_t length = platform::GetTempPath(size, buffer);
+    if ((length == 0 || length >= size) && size != 0) buffer[0] = '\0';
     return 1;
   }
   return GetSpecialFolder(nullptr, number, buffer, size);

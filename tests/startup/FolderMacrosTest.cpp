@@ -75,6 +75,15 @@ TEST_F(FolderMacrosTest, ExpansionIsBoundedByThePathBuffer) {
   EXPECT_EQ(std::string(small), whole.substr(0, 19));
 }
 
+// A temporary folder that does not fit the path buffer counts as an empty
+// folder: the macro still expands, to the rest of the text alone.
+TEST_F(FolderMacrosTest, TemporaryFolderTooLongForThePathBufferIsEmpty) {
+  test::SetTempFolderVariable(scratch_.Root() + std::string(300, 'd') + "\\");
+  char out[272] = {};
+  ASSERT_EQ(ExpandFolderMacro("%Temp%\\App", out, sizeof(out)), 1);
+  EXPECT_STREQ(out, "App");
+}
+
 // Every macro of the table stands for a folder of this system.
 TEST_F(FolderMacrosTest, EveryMacroNamesAFolder) {
   for (const FolderMacro& macro : FolderMacroTable) {
