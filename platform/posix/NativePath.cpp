@@ -14,6 +14,48 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// Windows resolves "." and ".." by the text of a path before any folder is looked
+// at, so "C:\missing\..\x" names "C:\x" although "missing" does not exist, while
+// Linux walks such elements on the disk. Folding them here gives the Windows
+// result. Empty elements (doubled separators) go as well.
+void FoldDotElements(char* text) {
+  const bool absolute = text[0] == '/';
+  const std::size_t length = std::strlen(text);
+  const bool trailingSlash = length > 1 && text[length - 1] == '/';
+  std::size_t out = absolute ? 1 : 0;
+  std::size_t kept = 0;  // elements in the output that a ".." may remove
+  const char* at = text;
+  while (*at != '\0') {
+    while (*at == '/') ++at;
+    const char* end = at;
+    while (*end != '\0' && *end != '/') ++end;
+    const std::size_t size = static_cast<std::size_t>(end - at);
+    if (size == 0 || (size == 1 && at[0] == '.')) {
+      // nothing to keep
+    } else if (size == 2 && at[0] == '.' && at[1] == '.' && (kept > 0 || absolute)) {
+      if (kept > 0) {
+        // Drop the last kept element and the separator before it.
+        while (out > (absolute ? 1u : 0u) && text[out - 1] != '/') --out;
+        if (out > (absolute ? 1u : 0u)) --out;
+        --kept;
+      }
+    } else {
+      if (out > (absolute ? 1u : 0u)) text[out++] = '/';
+      std::memmove(text + out, at, size);
+      out += size;
+      const bool parent = size == 2 && at[0] == '.' && at[1] == '.';
+      if (!parent) ++kept;
+    }
+    at = end;
+  }
+  if (out == 0) {
+    text[out++] = '.';
+  } else if (trailingSlash && text[out - 1] != '/') {
+    text[out++] = '/';
+  }
+  text[out] = '\0';
+}
+
 }  // namespace
 
 NativePath::NativePath(const char* ansiPath) : ok(true) {
@@ -48,6 +90,7 @@ NativePath::NativePath(const char* ansiPath) : ok(true) {
     length += count;
   }
   text[length] = '\0';
+  if (length > 0) FoldDotElements(text);
 }
 
 std::size_t FromNativePath(const char* nativePath, char* out, std::size_t size) {

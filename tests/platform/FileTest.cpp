@@ -83,6 +83,18 @@ TEST(OpenFile, EmptyNameIsPathNotFound) {
   EXPECT_EQ(GetLastError(), kErrorPathNotFound);
 }
 
+// "." and ".." are resolved by the text of the path, before any folder is
+// looked at, so they may pass through folders that do not exist.
+TEST(OpenFile, DotElementsFoldByTheirText) {
+  ScratchFolder folder;
+  ASSERT_TRUE(WriteWholeFile(folder / "target.txt", "found"));
+  for (const char* name : {"missing\\..\\target.txt", ".\\target.txt", "a\\b\\..\\..\\.\\target.txt",
+                           "missing\\..\\\\target.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadWholeFile(folder / name), "found");
+  }
+}
+
 TEST(OpenFile, FolderCannotBeOpenedAsFile) {
   ScratchFolder folder;
   const std::string name = folder / "sub";
