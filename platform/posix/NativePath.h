@@ -7,7 +7,8 @@
 //                  "\\server\share\x" -> "/server/share/x"
 //                  "X:a"    -> "a"     (drive-relative: relative to the current folder)
 //                  "a\b"    -> "a/b"   (relative stays relative)
-// Both "\" and "/" separate, as they do on Windows.
+// Both "\" and "/" separate, as they do on Windows, and "." and ".." elements are
+// folded by the text, as Windows folds them ("a\missing\..\b" -> "a/b").
 // Towards lbx:     "/home/u/x" -> "\home\u\x", characters 1252 lacks become "?".
 #pragma once
 
