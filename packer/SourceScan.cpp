@@ -152,7 +152,7 @@ std::string FullPath(const std::string& path) {
     text = Join(base, rest);
   }
 
-  std::string root;
+  std::string root(1, '\\');  // a path from the root of the current drive
   std::size_t at = 0;
   if (text.size() >= 3 && text[1] == ':' && text[2] == '\\') {
     root = text.substr(0, 3);
@@ -164,8 +164,6 @@ std::string FullPath(const std::string& path) {
     if (end == std::string::npos) end = text.size();
     root = text.substr(0, end) + "\\";
     at = end;
-  } else {
-    root = "\\";
   }
   std::vector<std::string> elements;
   while (at < text.size()) {
