@@ -6,21 +6,6 @@
 
 namespace lbx {
 
-namespace {
-
-constexpr std::uint32_t kLastRepeatMatch = 256;
-constexpr std::uint32_t kLastDistanceByte = 257;
-constexpr std::uint32_t kFirstRepeat = 258;
-constexpr std::uint32_t kFirstShort2 = 262;
-constexpr std::uint32_t kFirstShort3 = 270;
-constexpr std::uint32_t kFirstLong = 286;
-constexpr std::uint32_t kLongEscape = 310;
-constexpr std::uint32_t kRepeatEscape = 24;  // length-table symbol of the 14-bit length
-constexpr std::uint32_t kEscapeLengthBits = 14;
-constexpr std::uint32_t kEscapeLengthBase = 257;
-
-}  // namespace
-
 ResultCode LzDecoder::Setup(DecodeContext& context) {
   context_ = &context;
   output_.Attach(&context);
@@ -120,39 +105,39 @@ bool LzDecoder::DecodeSymbol(BitReader& bits) {
     --remaining_;
     return true;
   }
-  if (symbol == kLastRepeatMatch) return Match(lastRepLength_, lastRepDistance_);
-  if (symbol == kLastDistanceByte) {
+  if (symbol == kLzLastRepeatMatch) return Match(lastRepLength_, lastRepDistance_);
+  if (symbol == kLzLastDistanceByte) {
     if (DamagedIf(context_->result, lastDistance_ == 0)) return false;
     output_.PutByte(output_.ByteAt(lastDistance_));
     ++decoded_;
     --remaining_;
     return true;
   }
-  if (symbol < kFirstShort2) {
-    lastRepDistance_ = repDistances_[symbol - kFirstRepeat];
+  if (symbol < kLzFirstShort2) {
+    lastRepDistance_ = repDistances_[symbol - kLzFirstRepeat];
     const std::uint32_t t = lengths_.ReadSymbol(bits);
     std::uint32_t length;
-    if (t == kRepeatEscape) {
-      length = bits.ReadBits(kEscapeLengthBits) + kEscapeLengthBase;
+    if (t == kLzRepeatEscape) {
+      length = bits.ReadBits(kLzEscapeLengthBits) + kLzEscapeLengthBase;
     } else {
       length = kLengthBase[t] + bits.ReadBits(kLengthBits[t]) + 2 + (lastRepDistance_ > 32767 ? 1 : 0);
     }
     lastRepLength_ = length;
     return Match(length, lastRepDistance_);
   }
-  if (symbol < kFirstShort3) {
-    const std::uint32_t i = symbol - kFirstShort2;
+  if (symbol < kLzFirstShort3) {
+    const std::uint32_t i = symbol - kLzFirstShort2;
     return Match(2, kShort2Base[i] + bits.ReadBits(kShort2Bits[i]) + 1);
   }
-  if (symbol < kFirstLong) {
-    const std::uint32_t i = symbol - kFirstShort3;
+  if (symbol < kLzFirstLong) {
+    const std::uint32_t i = symbol - kLzFirstShort3;
     return Match(3, kShort3Base[i] + bits.ReadBits(kShort3Bits[i]) + 1);
   }
   std::uint32_t length;
-  if (symbol == kLongEscape) {
-    length = bits.ReadBits(kEscapeLengthBits) + kEscapeLengthBase;
+  if (symbol == kLzLongEscape) {
+    length = bits.ReadBits(kLzEscapeLengthBits) + kLzEscapeLengthBase;
   } else {
-    const std::uint32_t i = symbol - kFirstLong;
+    const std::uint32_t i = symbol - kLzFirstLong;
     length = kLengthBase[i] + bits.ReadBits(kLengthBits[i]) + 4;
   }
   std::uint32_t distance;

@@ -6,6 +6,19 @@
 
 namespace lbx {
 
+// The main alphabet: literals 0-255, then the match kinds. Shared with the
+// encoder in packer/lz, which must agree symbol for symbol.
+inline constexpr std::uint32_t kLzLastRepeatMatch = 256;   // the last repeat-distance match again
+inline constexpr std::uint32_t kLzLastDistanceByte = 257;  // one byte from the last distance
+inline constexpr std::uint32_t kLzFirstRepeat = 258;       // 258-261: repeat distances 0-3
+inline constexpr std::uint32_t kLzFirstShort2 = 262;       // 262-269: length 2
+inline constexpr std::uint32_t kLzFirstShort3 = 270;       // 270-285: length 3
+inline constexpr std::uint32_t kLzFirstLong = 286;         // 286-309: lengths 4-259
+inline constexpr std::uint32_t kLzLongEscape = 310;        // lengths 257-16640 in a 14-bit field
+inline constexpr std::uint32_t kLzRepeatEscape = 24;       // length-table symbol of the 14-bit length
+inline constexpr std::uint32_t kLzEscapeLengthBits = 14;
+inline constexpr std::uint32_t kLzEscapeLengthBase = 257;
+
 // Symbols 262 to 269: matches of length 2 with a short distance.
 inline constexpr std::uint32_t kShort2Base[8] = {0, 4, 8, 16, 32, 64, 128, 192};
 inline constexpr std::uint8_t kShort2Bits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
