@@ -2,12 +2,14 @@
 // include of its header) when it exists; until then its slot stays empty.
 #include "codecs/DecoderFactories.h"
 
+#include "codecs/lz/LzDecoder.h"
+
 namespace lbx {
 
 namespace {
 
 constexpr DecoderFactory kFactories[kDecoderKindCount] = {
-    /* kDecoderLz      */ nullptr,
+    /* kDecoderLz      */ &MakeDecoder<LzDecoder>,
     /* kDecoderMethod5 */ nullptr,
     /* kDecoderPpm     */ nullptr,
     /* kDecoderMethod7 */ nullptr,
