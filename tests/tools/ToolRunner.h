@@ -89,6 +89,19 @@ class ToolTest : public testing::Test {
 #endif
   }
 
+  // The program built beside the tests. Under Wine the build's Linux path is
+  // reached through drive Z:, Wine's view of the Linux root.
+  static std::string ToolPath() {
+    std::string path = LBX_TOOL_PATH;
+#ifdef _WIN32
+    if (!path.empty() && path[0] == '/') {
+      path = "Z:" + path;
+      for (char& c : path) c = c == '/' ? '\\' : c;
+    }
+#endif
+    return path;
+  }
+
   // Runs lbx with arguments in folder (the scratch root when empty).
   ToolRun Run(const std::vector<std::string>& arguments, const std::string& input = {},
               const fs::path& folder = {}) const {
@@ -98,9 +111,9 @@ class ToolTest : public testing::Test {
     WriteText(in, input);
     std::string command = (folder.empty() ? root_ : folder).string();
 #ifdef _WIN32
-    command = "cd /d " + Quote(command) + " && " + Quote(LBX_TOOL_PATH);
+    command = "cd /d " + Quote(command) + " && " + Quote(ToolPath());
 #else
-    command = "cd " + Quote(command) + " && " + Quote(LBX_TOOL_PATH);
+    command = "cd " + Quote(command) + " && " + Quote(ToolPath());
 #endif
     for (const std::string& argument : arguments) command += " " + Quote(argument);
     command += " > " + Quote(out.string()) + " 2> " + Quote(err.string()) + " < " + Quote(in.string());
