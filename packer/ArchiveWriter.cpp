@@ -58,15 +58,21 @@ CommentText CommentText::Utf16(const std::u16string& text) {
   return comment;
 }
 
+ChainedBlock TaggedBlock(const char (&tag)[5], ByteVector body) {
+  ChainedBlock block;
+  block.body.assign(tag, tag + 4);
+  AppendBytes(block.body, body);
+  return block;
+}
+
 ChainedBlock ExactTimesBlock(const platform::FileTime& creation, const platform::FileTime& lastAccess,
                              const platform::FileTime& lastWrite) {
-  ChainedBlock block;
-  block.body = {'P', 'H', 'L', 'B'};
+  ByteVector times;
   for (const platform::FileTime* time : {&creation, &lastAccess, &lastWrite}) {
-    AppendLe32(block.body, time->lowDateTime);
-    AppendLe32(block.body, time->highDateTime);
+    AppendLe32(times, time->lowDateTime);
+    AppendLe32(times, time->highDateTime);
   }
-  return block;
+  return TaggedBlock("PHLB", times);
 }
 
 // The blocks of one entry header group, plain, in the order they are written.

@@ -49,6 +49,9 @@ struct ChainedBlock {
   ByteVector body;  // everything after the 7-byte head (a tagged sub-block begins with its tag)
 };
 
+// A tagged sub-block ("SULB", "DSLB", "LALB", or any other tag) with its body after the tag.
+ChainedBlock TaggedBlock(const char (&tag)[5], ByteVector body = {});
+
 // The "PHLB" sub-block: creation, last-access and last-write time, UTC.
 ChainedBlock ExactTimesBlock(const platform::FileTime& creation, const platform::FileTime& lastAccess,
                              const platform::FileTime& lastWrite);

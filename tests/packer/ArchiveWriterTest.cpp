@@ -71,6 +71,8 @@ TEST_F(ArchiveWriterTest, GroupsFollowEachOtherAsTheFormatReadsThem) {
   file.header.dosDateTime = 0x5A2B3C4D;
   file.header.attributes = 0x21;
   file.chained.push_back(ExactTimesBlock({1, 2}, {3, 4}, {5, 6}));
+  file.chained.push_back(TaggedBlock("DSLB", {9, 9}));
+  file.chained.push_back(ChainedBlock{'Q', format::kChainedBlockFollows, Text("other")});
   file.comment = CommentText::Oem("entry note");
   ASSERT_EQ(writer.AddStoredFile(file, Text("hello")), kResultOk);
   ASSERT_EQ(writer.AddAuxData(0, 7, 3, 1, Text("area")), kResultOk);
@@ -104,9 +106,13 @@ TEST_F(ArchiveWriterTest, GroupsFollowEachOtherAsTheFormatReadsThem) {
   EXPECT_EQ(entry.Field32(17), 0x21u);
   EXPECT_EQ(entry.Field32(21), 0x5A2B3C4Du);
   EXPECT_EQ(entry.UnpackedSize(), 5u);
-  ASSERT_EQ(entry.chained.size(), 1u);
-  EXPECT_EQ(entry.chained[0].flags, 0) << "the last chained block announces no further one";
+  ASSERT_EQ(entry.chained.size(), 3u);
   EXPECT_EQ(std::string(entry.chained[0].bytes.begin() + 7, entry.chained[0].bytes.begin() + 11), "PHLB");
+  EXPECT_EQ(entry.chained[1].bytes, (Bytes{entry.chained[1].bytes[0], entry.chained[1].bytes[1], 'I', 0x00, 0x80,
+                                          13, 0, 'D', 'S', 'L', 'B', 9, 9}));
+  EXPECT_EQ(entry.chained[0].flags, format::kChainedBlockFollows);
+  EXPECT_EQ(entry.chained[2].type, 'Q');
+  EXPECT_EQ(entry.chained[2].flags, 0) << "the last chained block announces no further one";
   ASSERT_TRUE(entry.comment.has_value());
   EXPECT_EQ(entry.comment->flags, format::kCommentOem);
   EXPECT_EQ(DataOf(bytes, entry), Text("hello"));
