@@ -8,14 +8,14 @@
 namespace lbx {
 
 ResultCode PrefixTable::Create(std::uint32_t symbolCount, std::uint32_t bitWidth) {
-  if (bitWidth == 0 || bitWidth > kMaxBitWidth || symbolCount == 0 || symbolCount > 0x10000) {
+  if (bitWidth == 0 || bitWidth > kMaxBitWidth || symbolCount == 0 || symbolCount > kMaxSymbols) {
     return kResultInvalidArgument;
   }
   symbolCount_ = symbolCount;
   bitWidth_ = bitWidth;
   tableSize_ = 1u << bitWidth;
   lengths_.reset(new (std::nothrow) std::uint32_t[symbolCount]());
-  lookup_.reset(new (std::nothrow) std::uint32_t[tableSize_]());
+  lookup_.reset(new (std::nothrow) std::uint16_t[tableSize_]());
   if (!lengths_ || !lookup_) return kResultNoMemory;
   return kResultOk;
 }
@@ -46,7 +46,8 @@ bool PrefixTable::BuildTable() {
     std::uint32_t first = next[length];
     std::uint32_t span = 1u << (bitWidth_ - length);
     if (first + span > tableSize_) return false;
-    std::fill(lookup_.get() + first, lookup_.get() + first + span, (length << 16) | s);
+    std::fill(lookup_.get() + first, lookup_.get() + first + span,
+              static_cast<std::uint16_t>((length << kLengthShift) | s));
     next[length] = static_cast<std::uint16_t>(first + span);
   }
   return true;

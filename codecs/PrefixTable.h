@@ -6,9 +6,10 @@
 // Skip, whatever the code length. Codes are canonical: shorter codes first,
 // codes of one length in increasing symbol order, most significant bit first.
 //
-// Lookup entries hold (length << 16) | symbol. A table is only decoded from
-// after BuildTable accepted its lengths; every accepted code is complete, so
-// every entry is filled.
+// Lookup entries are 16 bits, (length << 11) | symbol, which halves the cache
+// footprint of a 15-bit table against 32-bit entries. A table is only decoded
+// from after BuildTable accepted its lengths; every accepted code is complete,
+// so every entry is filled.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +24,11 @@ class PrefixTable {
  public:
   static constexpr std::uint32_t kMaxBitWidth = 15;
   static constexpr std::uint32_t kMaxCodeLength = 16;
+  static constexpr std::uint32_t kMaxSymbols = 1u << 11;
+  static constexpr std::uint32_t kLengthShift = 11;
 
   // Allocates the length and lookup arrays once: kResultOk or kResultNoMemory.
-  // bitWidth is 1 to kMaxBitWidth.
+  // bitWidth is 1 to kMaxBitWidth, symbolCount 1 to kMaxSymbols.
   ResultCode Create(std::uint32_t symbolCount, std::uint32_t bitWidth);
 
   // Checks the current lengths and fills the lookup. False when they are not a
@@ -33,9 +36,9 @@ class PrefixTable {
   bool BuildTable();
 
   std::uint32_t ReadSymbol(BitReader& bits) const {
-    std::uint32_t entry = lookup_[bits.Peek() >> (32 - bitWidth_)];
-    bits.Skip(entry >> 16);
-    return entry & 0xFFFF;
+    const std::uint32_t entry = lookup_[bits.Peek() >> (32 - bitWidth_)];
+    bits.Skip(entry >> kLengthShift);
+    return entry & (kMaxSymbols - 1);
   }
 
   // The ways a block header sends the lengths; each ends with BuildTable and
@@ -54,7 +57,7 @@ class PrefixTable {
   std::uint32_t tableSize_ = 0;
   std::uint32_t bitWidth_ = 0;
   std::unique_ptr<std::uint32_t[]> lengths_;
-  std::unique_ptr<std::uint32_t[]> lookup_;
+  std::unique_ptr<std::uint16_t[]> lookup_;
 };
 
 }  // namespace lbx
