@@ -6,9 +6,12 @@
 //
 //     if (DamagedIf(result, condition)) return ...;
 //
-// so that all of them can be audited by searching for one word. The check sets
-// the result 28080 (unless an earlier failure is already recorded; the first
-// failure is the one the extractor keeps) and tells the caller to stop.
+// so that all of them can be audited by searching for one word ("Damaged"). The
+// check sets the result 28080 (unless an earlier failure is already recorded;
+// the first failure is the one the extractor keeps) and tells the caller to
+// stop. Where the format says that damaged data replaces whatever failure came
+// first (a block header of the LZ method that cannot be read), MarkDamaged
+// overwrites the result.
 #pragma once
 
 #include "startup/ResultCode.h"
@@ -22,5 +25,7 @@ namespace lbx {
   }
   return false;
 }
+
+inline void MarkDamaged(ResultCode* result) { *result = kResultInvalidData; }
 
 }  // namespace lbx

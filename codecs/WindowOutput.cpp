@@ -22,10 +22,8 @@ void WindowOutput::ReleaseWindow() {
 }
 
 ResultCode WindowOutput::ResizeWindow(std::uint32_t solid, std::uint32_t size) {
-  if (solid != 0 && windowSize != 0 && size != windowSize) {
-    SetResult(*context_, kResultInvalidData);  // a solid stream cannot change its dictionary
-    return kResultInvalidData;
-  }
+  // A solid stream cannot change its dictionary.
+  if (DamagedIf(context_->result, solid != 0 && windowSize != 0 && size != windowSize)) return kResultInvalidData;
   // Dictionary sizes come from a 4-bit header field; anything else would break
   // the position masks.
   if (DamagedIf(context_->result, size < kMinWindowSize || size > kMaxWindowSize || !std::has_single_bit(size))) {

@@ -65,7 +65,7 @@ void LzDecoder::DecodeFile(const DecodeRequest& request) {
       if (kind != BlockKind::kCode) {
         // A failed header or raw block ends the entry as damaged data, also
         // when a failure of the packed input came first.
-        *context.result = kResultInvalidData;
+        MarkDamaged(context.result);
         break;
       }
       previousSymbol_ = switchSymbol_;
