@@ -104,6 +104,12 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
     } else if (kind == 'm' && rest.size() == 2 && rest[0] == 'x' && rest[1] >= '1' && rest[1] <= '9') {
       line.level = rest[1] - '0';
       appliesTo = "a";
+    } else if (kind == 'm' && (rest == "he" || rest == "he=on" || rest == "he=off")) {
+      line.encryptDirectory = rest != "he=off";
+      appliesTo = "a";
+    } else if (text == "--aes128") {
+      line.aes128 = true;
+      appliesTo = "a";
     } else if (kind == 'v' && ParseVolumeSize(rest, &line.volumeSize)) {
       appliesTo = "a";
     } else if (kind == 's' && rest.empty()) {
@@ -127,7 +133,7 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
       line.passwordGiven = !rest.empty();
       line.askPassword = rest.empty();
       line.password = rest;
-      appliesTo = "xetl";
+      appliesTo = "axetl";
     } else if (kind == 'y' && rest.empty()) {
       line.yes = true;
       appliesTo = "axe";
@@ -135,9 +141,13 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
       return "unknown switch: " + text;
     }
     if (!Applies(appliesTo, line.command)) {
-      return "the switch " + text.substr(0, 2) + " does not apply to the command " + std::string(1, line.command);
+      const std::string name = kind == '-' ? text : text.substr(0, 2);
+      return "the switch " + name + " does not apply to the command " + std::string(1, line.command);
     }
   }
+  const bool password = line.passwordGiven || line.askPassword;
+  if (line.encryptDirectory && !password) return "the switch -mhe needs a password (-p)";
+  if (line.aes128 && !password) return "the switch --aes128 needs a password (-p)";
   *out = line;
   return {};
 }

@@ -2,6 +2,7 @@
 // that may stand before, between or after them ("--" ends the switches).
 //
 //   lbx a ARCHIVE PATH...  [-m0..-m7] [-mx1..-mx9] [-vSIZE] [-s] [-c FILE] [-y]
+//                          [-pPASSWORD [-mhe] [--aes128]]
 //   lbx x ARCHIVE [MASK...] [-xMASK...] [-oDIR] [-pPASSWORD] [-y]
 //   lbx e ARCHIVE [MASK...] [-xMASK...] [-oDIR] [-pPASSWORD] [-y]
 //   lbx t ARCHIVE [-pPASSWORD]
@@ -24,6 +25,8 @@ struct CommandLine {
   bool passwordGiven = false;         // -p with a password
   std::string password;
   bool askPassword = false;           // -p alone: ask on the terminal
+  bool encryptDirectory = false;      // -mhe: the archive directory as well (a)
+  bool aes128 = false;                // --aes128: entries with AES-128 instead of AES-256 (a)
   bool yes = false;                   // -y
   int method = 0;                     // -m0 .. -m7
   int level = 5;                      // -mx1 .. -mx9

@@ -1,6 +1,6 @@
 // lbx a: scans the named files and folders and writes them as stored entries,
 // with their attributes, DOS time and exact times, into a new archive or set of
-// volumes.
+// volumes; with -p enciphered (and with -mhe the directory as well).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "startup/BoundedText.h"
 #include "startup/FileHelpers.h"
 #include "startup/PathHelpers.h"
+#include "tools/ArchiveEncryption.h"
 #include "tools/Commands.h"
 #include "tools/ToolOutput.h"
 
@@ -111,6 +112,11 @@ std::uint32_t RunCreate(const CommandLine& line) {
       return ReportResult(kResultInvalidArgument, line.archive);
     }
   }
+
+  EncryptionStage encryption;
+  const std::string passwordProblem = SetUpEncryption(line, &encryption);
+  if (!passwordProblem.empty()) return UsageFailure(passwordProblem);
+  if (encryption.EncryptsEntries()) options.stage = &encryption;
 
   ArchiveWriter writer;
   ResultCode result = writer.Create(archive, options);
