@@ -19,11 +19,26 @@ bool DetectAesNi() {
 #endif
 }
 
+bool DetectPclmul() {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+  return (ecx & bit_PCLMUL) != 0 && (ecx & bit_SSE4_1) != 0;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 bool CpuHasAesNi() {
   static const bool hasAesNi = DetectAesNi();
   return hasAesNi;
+}
+
+bool CpuHasPclmul() {
+  static const bool hasPclmul = DetectPclmul();
+  return hasPclmul;
 }
 
 }  // namespace lbx

@@ -1,4 +1,5 @@
-// Run-time detection of the processor features that the ciphers can use.
+// Run-time detection of the processor features that the ciphers and the CRC
+// loop can use.
 #pragma once
 
 namespace lbx {
@@ -6,5 +7,9 @@ namespace lbx {
 // True when the processor has the AES instructions and SSE4.1. Asked of the
 // processor once per process; later calls return the stored answer.
 bool CpuHasAesNi();
+
+// True when the processor has the carry-less multiply (PCLMULQDQ) and SSE4.1.
+// Asked once per process like CpuHasAesNi.
+bool CpuHasPclmul();
 
 }  // namespace lbx

@@ -1,4 +1,5 @@
 #include "crypto/Crc32.h"
+#include "crypto/Crc32Forms.h"
 
 #include <gtest/gtest.h>
 
@@ -72,20 +73,28 @@ TEST(Crc32Test, NullDataAndZeroLength) {
 }
 
 // Every start alignment against every short length exercises the single-byte lead-in,
-// the eight-byte rounds and the 0 to 7 byte tail in all their combinations.
+// the eight-byte rounds and the 0 to 7 byte tail in all their combinations. The
+// portable form is checked by name as well, since Crc32Update hands all but the
+// shortest inputs to the multiply form where the processor has it.
 TEST(Crc32Test, AnyStartAndLengthMatchesReference) {
+  const struct {
+    const char* name;
+    std::uint32_t (*update)(std::uint32_t, const void*, std::uint32_t);
+  } forms[] = {{"selected", Crc32Update}, {"portable", Crc32UpdatePortable}};
   const std::vector<unsigned char> buffer = RandomBytes(4096 + 64, 7);
-  for (std::size_t start = 0; start < 16; ++start) {
-    for (std::size_t length = 0; length <= 80; ++length) {
-      const std::uint32_t expected = ReferenceCrc(0xA5A5A5A5u, buffer.data() + start, length);
-      ASSERT_EQ(Crc32Update(0xA5A5A5A5u, buffer.data() + start, static_cast<std::uint32_t>(length)),
-                expected)
-          << "start " << start << " length " << length;
+  for (const auto& form : forms) {
+    for (std::size_t start = 0; start < 16; ++start) {
+      for (std::size_t length = 0; length <= 80; ++length) {
+        const std::uint32_t expected = ReferenceCrc(0xA5A5A5A5u, buffer.data() + start, length);
+        ASSERT_EQ(form.update(0xA5A5A5A5u, buffer.data() + start, static_cast<std::uint32_t>(length)),
+                  expected)
+            << form.name << " start " << start << " length " << length;
+      }
+      const std::size_t length = 4096 + (start % 8);
+      EXPECT_EQ(form.update(0xFFFFFFFFu, buffer.data() + start, static_cast<std::uint32_t>(length)),
+                ReferenceCrc(0xFFFFFFFFu, buffer.data() + start, length))
+          << form.name << " start " << start;
     }
-    const std::size_t length = 4096 + (start % 8);
-    EXPECT_EQ(Crc32Update(0xFFFFFFFFu, buffer.data() + start, static_cast<std::uint32_t>(length)),
-              ReferenceCrc(0xFFFFFFFFu, buffer.data() + start, length))
-        << "start " << start;
   }
 }
 
