@@ -1,4 +1,11 @@
 // Entries, symbols and matches of the LZ method.
+//
+// Why it is quick: every main symbol is one lookup in a 2^15-entry table on the
+// bit reader's 32-bit look-ahead, extra-bit fields come from the same look-ahead
+// (a field of 0 bits costs nothing, so the tables need no branches), literals
+// and matches go straight into the window, and a match that neither wraps nor
+// reaches the window end is one memcpy, memset or memmove. Output leaves only
+// at the window end and at the entry end, in chunks as large as the window.
 #include "codecs/lz/LzDecoder.h"
 
 #include "codecs/DamagedData.h"
