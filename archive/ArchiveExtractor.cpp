@@ -56,6 +56,12 @@ ResultCode ArchiveExtractor::Open(const char* path) {
     Fail(kResultNoMainHeader);
     return result_;
   }
+  // A failed archive comment (in an encrypted directory: a refused password)
+  // ends the opening; reading on would ask the user again after the refusal.
+  if (result_ != kResultOk) {
+    CloseHandle(reader_.archiveFile);
+    return result_;
+  }
   reader_.nextBlockPosition = reader_.archiveStart + reader_.mainGroupSize;
   reader_.continuationAllowed = true;
   char name[kPathSize];
