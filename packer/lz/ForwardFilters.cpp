@@ -1,0 +1,346 @@
+// Forward E8, channel and image filters, the filter header, and the choice of
+// filters from the content.
+#include "packer/lz/ForwardFilters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "codecs/UnpackRecord.h"
+#include "codecs/filters/ChannelFilter.h"
+#include "codecs/filters/ImageFilter.h"
+#include "packer/lz/ForwardDelta.h"
+
+namespace lbx {
+
+namespace {
+
+std::uint32_t Le16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0]) | (p[1] << 8); }
+std::uint32_t Le32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+void StoreLe32(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+  p[2] = static_cast<std::uint8_t>(v >> 16);
+  p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+// The decoder's mapping of a stored operand back to the call's own (32-bit
+// signed arithmetic that wraps, as in codecs/filters/E8Transform.cpp).
+std::int32_t E8Decode(std::int32_t v, std::int32_t position, std::int32_t fileSize) {
+  if (v == INT32_MIN || v == INT32_MAX) return v;
+  if (v > 0 && v < fileSize) return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) - static_cast<std::uint32_t>(position));
+  if (v < 0 && -v < position) return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + static_cast<std::uint32_t>(fileSize));
+  return v;
+}
+
+// The absolute form when the mapping allows it, else the other two forms the
+// decoder knows; false when none of them comes back as the operand.
+bool E8Encode(std::int32_t operand, std::int32_t position, std::int32_t fileSize, std::int32_t* stored) {
+  const std::int32_t candidates[3] = {
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(operand) + static_cast<std::uint32_t>(position)),
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(operand) - static_cast<std::uint32_t>(fileSize)), operand};
+  for (std::int32_t v : candidates) {
+    if (E8Decode(v, position, fileSize) == operand) {
+      *stored = v;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool E8Forward(std::uint8_t* chunk, std::uint32_t count, std::uint32_t start, std::int32_t fileSize) {
+  if (count < 256) return true;
+  for (std::uint32_t i = 0; i < count - 7;) {
+    if (chunk[i] != 0xE8) {
+      ++i;
+      continue;
+    }
+    const std::int32_t position = static_cast<std::int32_t>(start + i);
+    std::int32_t stored;
+    if (!E8Encode(static_cast<std::int32_t>(Le32(chunk + i + 1)), position, fileSize, &stored)) return false;
+    StoreLe32(chunk + i + 1, static_cast<std::uint32_t>(stored));
+    i += 5;
+  }
+  return true;
+}
+
+void ChannelForward(DeltaState* states, const LzFilterSettings& s, std::uint8_t* data, std::uint32_t count) {
+  switch (s.sampleKind) {
+    case 0:
+      if (s.channelCount == 1) {
+        ForwardDeltaBytes(states[0], data, count);
+      } else if (s.channelCount >= 2 && s.channelCount <= 4) {
+        ForwardDeltaInterleaved(states, s.channelCount, data, count);
+      }
+      break;
+    case 1: ForwardDeltaWords(states[0], data, count); break;
+    case 2: ForwardDeltaBytesWide(states[0], data, count); break;
+    default: break;
+  }
+}
+
+std::uint32_t Magnitude(std::uint8_t b) { return b < 128 ? b : 256u - b; }
+int Absolute(int value) { return value < 0 ? -value : value; }
+std::uint8_t Paeth(std::uint8_t left, std::uint8_t up, std::uint8_t upLeft) {
+  const int q = static_cast<int>(up) - upLeft + left;
+  const int dl = Absolute(q - left);
+  const int du = Absolute(q - up);
+  const int dul = Absolute(q - upLeft);
+  if (dl <= du && dl <= dul) return left;
+  return du <= dul ? up : upLeft;
+}
+std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+// The residuals that codecs/filters/ImageFilter.cpp turns into these pixels:
+// its predictions depend only on bytes already decoded (which are these) and
+// on its state, so the packer can step the same state along the original.
+void ImageForward(ImageFilterState& state, std::uint8_t* data, std::uint32_t count) {
+  if (count <= 3) return;
+  std::vector<std::uint8_t> d(data, data + count);
+  const std::int64_t stride = state.stride;
+  for (std::uint32_t i = 3; i < count; ++i) {
+    const std::uint8_t left = d[i - 3];
+    const std::int64_t u = static_cast<std::int64_t>(i) - stride;
+    std::uint8_t p1 = left;
+    std::uint8_t p3 = left;
+    std::uint8_t p4 = left;
+    if (u >= 0) {
+      const std::uint8_t up = d[u];
+      p1 = up;
+      if (u > 2) {
+        const std::uint8_t upLeft = d[u - 3];
+        p3 = static_cast<std::uint8_t>((up + left) / 2);
+        p4 = Paeth(left, up, upLeft);
+      }
+    }
+    std::uint8_t prediction = 0;
+    switch (state.mode) {
+      case 1: prediction = p1; break;
+      case 2: prediction = left; break;
+      case 3: prediction = p3; break;
+      case 4: prediction = p4; break;
+      default: break;
+    }
+    const std::uint8_t v = d[i];
+    data[i] = static_cast<std::uint8_t>(v - prediction);
+    state.costs[0] += Magnitude(v);
+    state.costs[1] += Magnitude(static_cast<std::uint8_t>(v - p1));
+    state.costs[2] += Magnitude(static_cast<std::uint8_t>(v - left));
+    state.costs[3] += Magnitude(static_cast<std::uint8_t>(v - p3));
+    state.costs[4] += Magnitude(static_cast<std::uint8_t>(v - p4));
+    if (state.period <= state.counter) {
+      std::int32_t best = 0;
+      for (std::int32_t m = 1; m < 5; ++m) {
+        if (state.costs[m] < state.costs[best]) best = m;
+      }
+      if (best == state.mode && state.growth == 1) {
+        const std::int32_t longer = WrappingAdd(state.period, state.periodStep);
+        state.period = longer < state.periodLimit ? longer : state.periodLimit;
+      } else {
+        state.period = state.periodStep;
+      }
+      state.mode = best;
+      std::memset(state.costs, 0, sizeof state.costs);
+      state.counter = 0;
+    }
+    state.counter = WrappingAdd(state.counter, 1);
+  }
+}
+
+// Order-0 entropy in bits of bytes taken every `step` from `first` on.
+double EntropyBits(const std::uint8_t* data, std::size_t count) {
+  std::uint32_t histogram[256] = {};
+  for (std::size_t i = 0; i < count; ++i) ++histogram[data[i]];
+  double bits = 0;
+  for (std::uint32_t h : histogram) {
+    if (h != 0) bits -= h * std::log2(static_cast<double>(h) / static_cast<double>(count));
+  }
+  return bits;
+}
+
+// Whether the settings' channel or image filter makes a sample of the data
+// clearly more predictable (order-0 entropy of the residuals, per byte lane).
+bool FilterPays(std::span<const std::uint8_t> data, const LzFilterSettings& settings) {
+  const std::uint32_t start = settings.image ? settings.imageStart : settings.channelStart;
+  if (start >= data.size()) return false;
+  const std::size_t take = std::min<std::size_t>(data.size() - start, 1u << 20);
+  std::vector<std::uint8_t> sample(data.begin() + start, data.begin() + start + static_cast<std::ptrdiff_t>(take));
+  const double before = EntropyBits(sample.data(), sample.size());
+  LzFilterSettings probe = settings;
+  probe.e8 = false;
+  probe.channelStart = 0;
+  probe.imageStart = 0;
+  ApplyForwardFilters(probe, sample, 0, 1u << 30);
+  const double after = EntropyBits(sample.data(), sample.size());
+  return after < 0.9 * before;
+}
+
+bool LooksLikeX86Code(std::span<const std::uint8_t> data) {
+  const std::size_t n = data.size();
+  if (n < 4096) return false;
+  const std::uint8_t* p = data.data();
+  if (p[0] == 'M' && p[1] == 'Z' && n > 0x40) {
+    const std::uint32_t pe = Le32(p + 0x3C);
+    if (pe < n - 6 && std::memcmp(p + pe, "PE\0\0", 4) == 0) {
+      const std::uint32_t machine = Le16(p + pe + 4);
+      return machine == 0x014C || machine == 0x8664;
+    }
+  }
+  if (std::memcmp(p, "\x7F" "ELF", 4) == 0 && n > 20) {
+    const std::uint32_t machine = Le16(p + 18);
+    return machine == 3 || machine == 62;
+  }
+  // Raw code: near calls whose operand is a small forward or backward step.
+  std::size_t calls = 0;
+  const std::size_t look = std::min<std::size_t>(n, 1u << 20);
+  for (std::size_t i = 0; i + 5 <= look; ++i) {
+    if (p[i] == 0xE8 && (p[i + 4] == 0x00 || p[i + 4] == 0xFF)) ++calls;
+  }
+  return calls * 1000 >= look * 3;
+}
+
+bool ChooseWave(std::span<const std::uint8_t> data, LzFilterSettings* s) {
+  const std::uint8_t* p = data.data();
+  const std::size_t n = data.size();
+  if (n < 44 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0) return false;
+  std::uint32_t channels = 0;
+  std::uint32_t bits = 0;
+  std::uint32_t blockAlign = 0;
+  for (std::size_t at = 12; at + 8 <= n;) {
+    const std::uint32_t size = Le32(p + at + 4);
+    if (std::memcmp(p + at, "fmt ", 4) == 0 && at + 24 <= n) {
+      channels = Le16(p + at + 10);
+      blockAlign = Le16(p + at + 20);
+      bits = Le16(p + at + 22);
+    } else if (std::memcmp(p + at, "data", 4) == 0) {
+      if (channels == 0) return false;
+      s->channelStart = static_cast<std::uint32_t>(at + 8);
+      if (bits == 16 && channels <= 2) {
+        s->sampleKind = 1;  // the 16-bit step's distances 1 to 3 cover mono and stereo
+      } else if (blockAlign >= 1 && blockAlign <= 4) {
+        s->sampleKind = 0;
+        s->channelCount = blockAlign;
+      } else if (blockAlign >= 5 && blockAlign <= 8) {
+        s->sampleKind = 2;  // one channel whose eight distances reach the same byte of the last frame
+      } else {
+        return false;
+      }
+      s->channel = true;
+      return true;
+    }
+    at += 8 + static_cast<std::size_t>(size) + (size & 1);
+  }
+  return false;
+}
+
+bool ChooseBitmap(std::span<const std::uint8_t> data, LzFilterSettings* s) {
+  const std::uint8_t* p = data.data();
+  const std::size_t n = data.size();
+  if (n < 54 || p[0] != 'B' || p[1] != 'M') return false;
+  const std::uint32_t offset = Le32(p + 10);
+  const std::uint32_t header = Le32(p + 14);
+  const std::int32_t width = static_cast<std::int32_t>(Le32(p + 18));
+  if (header < 40 || width <= 0 || width > (1 << 24) || Le16(p + 28) != 24 || Le32(p + 30) != 0 || offset >= n) {
+    return false;
+  }
+  const std::uint32_t rowBytes = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
+  s->image = true;
+  s->imageStart = offset;
+  // Rows padded to a multiple of 3 bytes stay aligned as wider rows.
+  s->width = rowBytes % 3 == 0 ? rowBytes / 3 : static_cast<std::uint32_t>(width);
+  s->periodStep = static_cast<std::int32_t>(std::max<std::uint32_t>(rowBytes, 256));
+  s->periodLimit = s->periodStep * 8;
+  s->growth = 1;
+  return true;
+}
+
+}  // namespace
+
+std::uint32_t LzFilterSettings::Flags() const {
+  return (e8 ? kUnpackE8Transform : 0) | (channel ? kUnpackChannelFilter : 0) | (image ? kUnpackImageFilter : 0);
+}
+
+void LzFilterSettings::WriteHeader(LzBitWriter& out) const {
+  auto le = [&](std::uint32_t value, std::uint32_t bytes) {
+    for (std::uint32_t i = 0; i < bytes; ++i) out.PutByte(value >> (8 * i));
+  };
+  le(Flags(), 2);
+  if (channel) {
+    le(sampleKind, 1);
+    le(channelCount, 1);
+    le(channelStart, 4);
+  }
+  if (image) {
+    le(imageStart, 4);
+    le(width, 4);
+    le(static_cast<std::uint32_t>(periodStep), 4);
+    le(static_cast<std::uint32_t>(periodLimit), 4);
+    le(growth, 1);
+  }
+}
+
+bool ApplyForwardFilters(const LzFilterSettings& settings, std::vector<std::uint8_t>& data, std::uint32_t windowStart,
+                         std::uint32_t windowSize) {
+  DeltaState states[kChannelStates];
+  ImageFilterState image{};
+  if (settings.channel) ResetChannelFilter(states, settings.sampleKind);
+  if (settings.image) {
+    image.Reset(settings.width, settings.periodStep, settings.periodLimit, settings.growth);
+  }
+  const bool filtering = settings.channel || settings.image;
+  // When both are announced the image block's start counts and the channel filter runs.
+  const std::int64_t start = settings.image ? static_cast<std::int32_t>(settings.imageStart)
+                                            : static_cast<std::int32_t>(settings.channelStart);
+  bool pending = true;
+  std::int64_t passed = 0;
+  const std::int32_t fileSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(data.size()));
+
+  std::size_t offset = 0;
+  std::uint32_t ring = windowStart;
+  while (offset < data.size()) {
+    const std::uint32_t count =
+        static_cast<std::uint32_t>(std::min<std::size_t>(data.size() - offset, windowSize - ring));
+    std::uint8_t* chunk = data.data() + offset;
+    if (settings.e8 && !E8Forward(chunk, count, static_cast<std::uint32_t>(offset), fileSize)) return false;
+    if (filtering) {
+      std::uint32_t head = 0;
+      bool run = true;
+      if (pending) {
+        if (passed + count <= start) {
+          passed += count;
+          run = false;
+        } else {
+          pending = false;
+          head = static_cast<std::uint32_t>(std::max<std::int64_t>(start - passed, 0));
+        }
+      }
+      if (run) {
+        if (settings.channel) {
+          ChannelForward(states, settings, chunk + head, count - head);
+        } else {
+          ImageForward(image, chunk + head, count - head);
+        }
+      }
+    }
+    offset += count;
+    ring = (ring + count) & (windowSize - 1);
+  }
+  return true;
+}
+
+LzFilterSettings ChooseFilters(std::span<const std::uint8_t> data) {
+  LzFilterSettings settings;
+  if (ChooseWave(data, &settings) || ChooseBitmap(data, &settings)) {
+    if (!FilterPays(data, settings)) settings = LzFilterSettings{};
+    return settings;
+  }
+  settings.e8 = LooksLikeX86Code(data);
+  return settings;
+}
+
+}  // namespace lbx

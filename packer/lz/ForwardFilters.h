@@ -1,0 +1,55 @@
+// The forward data filters: what the packer does to an entry's bytes so that
+// the decoder's output filters (codecs/filters/) give them back, and the
+// filter header that announces them.
+//
+// The decoder filters each output chunk on its own, and its chunks end where
+// the window ends and where the entry ends, so the forward filters walk the
+// very same chunks: an entry that starts at window position w0 in a window of
+// windowSize bytes has chunks that end at every multiple of windowSize counted
+// from the window's start, then at the entry's end. Per chunk the decoder runs
+// the channel or image filter (after the first filterStart bytes of the entry)
+// and then the E8 transform, so the packer undoes them in the other order.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "packer/lz/LzBitWriter.h"
+
+namespace lbx {
+
+struct LzFilterSettings {
+  bool e8 = false;
+
+  bool channel = false;
+  std::uint32_t sampleKind = 0;    // 0: 8-bit channels, 1: one 16-bit channel, 2: 8-bit with eight distances
+  std::uint32_t channelCount = 1;  // sample kind 0: 1 to 4 interleaved channels
+  std::uint32_t channelStart = 0;  // leading bytes that pass unfiltered
+
+  bool image = false;
+  std::uint32_t imageStart = 0;
+  std::uint32_t width = 0;  // pixels of 3 bytes per row
+  std::int32_t periodStep = 0;
+  std::int32_t periodLimit = 0;
+  std::uint32_t growth = 0;
+
+  bool Any() const { return e8 || channel || image; }
+  // The unpackFlags of the header.
+  std::uint32_t Flags() const;
+  // The filter header as the decoder reads it, bytes through the bit stream.
+  void WriteHeader(LzBitWriter& out) const;
+};
+
+// Filters data (the whole entry) in place. False when the E8 transform cannot
+// represent one of the entry's call operands (the decoder's mapping misses a
+// few values); the data are then unusable and the caller goes without E8.
+bool ApplyForwardFilters(const LzFilterSettings& settings, std::vector<std::uint8_t>& data, std::uint32_t windowStart,
+                         std::uint32_t windowSize);
+
+// The filters this content calls for: E8 for x86 code, the channel filter for
+// sound (WAV), the image filter for 24-bit pixels (BMP), each only when a
+// look at the data shows that it pays.
+LzFilterSettings ChooseFilters(std::span<const std::uint8_t> data);
+
+}  // namespace lbx

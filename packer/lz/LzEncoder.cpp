@@ -1,0 +1,271 @@
+// Entries, regions and blocks of the LZ encoder.
+#include "packer/lz/LzEncoder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "crypto/Crc32.h"
+
+namespace lbx {
+
+namespace {
+
+constexpr std::uint32_t kMinWindowLog = 15;
+constexpr std::uint32_t kMaxWindowLog = 30;
+constexpr std::uint32_t kMaxBlockSymbols = 32767;
+constexpr std::uint32_t kSliceBytes = 32u << 20;  // entry bytes taken into the buffer at a time
+constexpr std::uint32_t kMinSplitItems = 4096;    // blocks are not split below this
+
+// The largest distance the slot table of a window can code.
+std::uint32_t LargestDistance(const DistanceSlots& slots) {
+  const std::uint32_t last = slots.slotCount - 1;
+  return slots.base[last] + (1u << slots.extraBits[last]);
+}
+
+}  // namespace
+
+const LzEncoder::Level& LzEncoder::LevelFor(std::uint32_t level) {
+  //                              depth nice  tree   optimal passes lazy dict raw region     split
+  static constexpr Level kLevels[9] = {{4, 16, false, false, 1, 0, 20, 0, 1u << 20, false},
+                                       {8, 32, false, false, 1, 1, 21, 1, 1u << 20, false},
+                                       {24, 48, false, false, 1, 1, 22, 1, 1u << 20, false},
+                                       {64, 96, false, false, 1, 2, 22, 1, 1u << 20, false},
+                                       {24, 48, true, true, 1, 0, 23, 1, 1u << 18, false},
+                                       {32, 64, true, true, 2, 0, 23, 1, 1u << 18, true},
+                                       {48, 128, true, true, 2, 0, 23, 2, 1u << 18, true},
+                                       {96, 192, true, true, 3, 0, 23, 2, 1u << 18, true},
+                                       {256, 273, true, true, 4, 0, 23, 2, 1u << 18, true}};
+  return kLevels[std::clamp<std::uint32_t>(level, 1, 9) - 1];
+}
+
+LzEncoder::LzEncoder(const LzEncoderOptions& options) : options_(options) {
+  level_ = &LevelFor(options.level);
+  std::uint32_t log = level_->dictionaryLog;
+  if (options.dictionarySize != 0) {
+    log = static_cast<std::uint32_t>(std::countr_zero(options.dictionarySize));
+  } else if (options.sizeHint != 0) {
+    // No point in a window beyond what there is to pack.
+    std::uint32_t needed = kMinWindowLog;
+    while (needed < log && (std::uint64_t{1} << needed) < options.sizeHint) ++needed;
+    log = needed;
+  }
+  windowSize_ = log <= 31 ? 1u << log : 0;
+  dictionaryIndex_ = log - kMinWindowLog;
+  rules_.niceLength = level_->niceLength;
+  rules_.lazySteps = level_->lazySteps;
+  rules_.allowed = options.forcing.allowedClasses;
+}
+
+ResultCode LzEncoder::Prepare() {
+  if (prepared_) return kResultOk;
+  const std::uint32_t size = windowSize_;
+  if (size == 0 || !std::has_single_bit(size) || size < (1u << kMinWindowLog) || size > (1u << kMaxWindowLog)) {
+    return kResultInvalidArgument;
+  }
+  slots_ = &SelectDistanceSlots(size);
+  maxDistance_ = std::min(size, LargestDistance(*slots_)) - 1;
+  MatchFinderConfig config{maxDistance_, level_->depth, level_->niceLength, level_->binaryTree};
+  if (!finder_.Init(config)) return kResultNoMemory;
+  capacity_ = maxDistance_ + 1 + kSliceBytes;
+  prepared_ = true;
+  return kResultOk;
+}
+
+ResultCode LzEncoder::Encode(std::span<const std::uint8_t> data, bool solid, LzPackedEntry* out) {
+  const ResultCode prepared = Prepare();
+  if (prepared != kResultOk) return prepared;
+  if (!started_) solid = false;
+  started_ = true;
+
+  *out = LzPackedEntry{};
+  out->dictionaryIndex = dictionaryIndex_;
+  out->dataCrc = 0xFFFFFFFFu;
+  for (std::size_t done = 0; done < data.size();) {
+    const std::size_t take = std::min<std::size_t>(data.size() - done, 1u << 30);
+    out->dataCrc = Crc32Update(out->dataCrc, data.data() + done, static_cast<std::uint32_t>(take));
+    done += take;
+  }
+  if (!solid) {
+    buffer_.clear();
+    finder_.Reset();
+    ringPos_ = 0;
+  }
+  // An empty entry reads no block header and leaves the window as it is.
+  if (data.empty()) return kResultOk;
+
+  LzFilterSettings filters = options_.forcing.filtersFixed ? options_.forcing.filters : ChooseFilters(data);
+  std::vector<std::uint8_t> filtered;
+  if (filters.Any()) {
+    filtered.assign(data.begin(), data.end());
+    if (!ApplyForwardFilters(filters, filtered, ringPos_, windowSize_)) {
+      filters.e8 = false;
+      filtered.assign(data.begin(), data.end());
+      if (filters.Any()) ApplyForwardFilters(filters, filtered, ringPos_, windowSize_);
+    }
+  }
+  const std::span<const std::uint8_t> source = filters.Any() ? std::span<const std::uint8_t>(filtered) : data;
+
+  LzBitWriter writer;
+  if (filters.Any()) {
+    filters.WriteHeader(writer);
+    out->streamHeaderFlag = 1;
+  }
+  out->filters = filters;
+
+  state_ = LzCoderState{};
+  for (std::size_t done = 0; done < source.size();) {
+    const std::uint32_t take = static_cast<std::uint32_t>(std::min<std::size_t>(source.size() - done, kSliceBytes));
+    if (buffer_.size() + take > capacity_) Slide(take);
+    const std::uint32_t from = static_cast<std::uint32_t>(buffer_.size());
+    buffer_.insert(buffer_.end(), source.begin() + static_cast<std::ptrdiff_t>(done),
+                   source.begin() + static_cast<std::ptrdiff_t>(done + take));
+    EncodeRange(from, from + take, writer);
+    done += take;
+  }
+  out->bytes = writer.Finish();
+  return kResultOk;
+}
+
+void LzEncoder::Slide(std::uint32_t room) {
+  // Keep what the window can still reach; everything moves down by delta.
+  const std::uint32_t size = static_cast<std::uint32_t>(buffer_.size());
+  const std::uint32_t keep = std::min(size, maxDistance_);
+  const std::uint32_t delta = size - keep;
+  (void)room;
+  if (delta == 0) return;
+  std::memmove(buffer_.data(), buffer_.data() + delta, keep);
+  buffer_.resize(keep);
+  finder_.Rebase(delta);
+}
+
+void LzEncoder::EncodeRange(std::uint32_t from, std::uint32_t to, LzBitWriter& out) {
+  const std::uint8_t* data = buffer_.data();
+  const LzForcing& forcing = options_.forcing;
+  for (std::uint32_t region = from; region < to;) {
+    const std::uint32_t regionEnd = std::min(to, region + level_->regionBytes);
+    parser_.FillCache(finder_, data, region, regionEnd, 0, level_->niceLength);
+    for (std::uint32_t p = region; p < regionEnd;) {
+      LzCoderState state = state_;
+      const std::uint32_t q = forcing.blockKind == 1 ? regionEnd : ParseBlock(p, state);
+      LzBlockPlan plan;
+      bool raw = forcing.blockKind == 1;
+      if (!raw) {
+        PlanCodeBlock(items_.data(), static_cast<std::uint32_t>(items_.size()), *slots_, forcing.block, &plan);
+        // Raw blocks only stand a chance where LZ saves little.
+        if (forcing.blockKind == -1 && level_->rawEffort != 0 && plan.bits > 6ull * (q - p)) {
+          raw = RawBits(p, q) < plan.bits;
+        }
+      }
+      if (raw) {
+        WriteRaw(out, p, q);  // the coder state stays as it was: raw bytes are no matches
+      } else {
+        WriteItems(out, 0, static_cast<std::uint32_t>(items_.size()), 0, plan);
+        state_ = state;
+        ringPos_ = (ringPos_ + (q - p)) & (windowSize_ - 1);
+      }
+      p = q;
+    }
+    region = regionEnd;
+  }
+}
+
+std::uint32_t LzEncoder::ParseBlock(std::uint32_t p, LzCoderState& state) {
+  const std::uint8_t* data = buffer_.data();
+  const std::uint32_t maxItems = std::min(options_.forcing.maxBlockSymbols, kMaxBlockSymbols);
+  const LzCoderState start = state;
+  std::uint32_t q = 0;
+  auto parse = [&](bool optimal) {
+    items_.clear();
+    state = start;
+    q = optimal ? parser_.ParseOptimal(data, p, 0, *slots_, prices_, rules_, maxItems, state, items_)
+                : parser_.ParseLazy(data, p, 0, *slots_, prices_, rules_, maxItems, state, items_);
+  };
+  auto learn = [&]() {
+    LzStatistics statistics;
+    statistics.Clear();
+    statistics.Add(items_);
+    prices_.FromStatistics(statistics, *slots_, options_.forcing.favouredClasses);
+    havePrices_ = true;
+  };
+  if (!havePrices_) {
+    // Before any block: uniform prices, and a first lazy parse to learn from.
+    LzStatistics none;
+    none.Clear();
+    prices_.FromStatistics(none, *slots_, options_.forcing.favouredClasses);
+    if (level_->optimal) {
+      parse(false);
+      learn();
+    }
+  }
+  if (!level_->optimal) {
+    parse(false);
+    learn();
+    return q;
+  }
+  for (std::uint32_t pass = 0; pass < level_->passes; ++pass) {
+    parse(true);
+    learn();
+  }
+  return q;
+}
+
+void LzEncoder::WriteItems(LzBitWriter& out, std::uint32_t begin, std::uint32_t end, std::uint32_t depth,
+                           const LzBlockPlan& whole) {
+  // A block whose halves are cheaper apart is written as two (the strong
+  // levels look two halvings deep).
+  const std::uint32_t count = end - begin;
+  if (level_->splitBlocks && depth < 2 && count >= 2 * kMinSplitItems) {
+    const std::uint32_t middle = begin + count / 2;
+    LzBlockPlan left;
+    LzBlockPlan right;
+    PlanCodeBlock(items_.data() + begin, middle - begin, *slots_, options_.forcing.block, &left);
+    PlanCodeBlock(items_.data() + middle, end - middle, *slots_, options_.forcing.block, &right);
+    if (left.bits + right.bits < whole.bits) {
+      WriteItems(out, begin, middle, depth + 1, left);
+      WriteItems(out, middle, end, depth + 1, right);
+      return;
+    }
+  }
+  WriteCodeBlock(out, items_.data() + begin, count, *slots_, whole);
+  ++counts_.codeBlocks[static_cast<std::uint32_t>(whole.tableMode)];
+  if (whole.extendedDistances) ++counts_.extendedBlocks;
+  for (std::uint32_t i = begin; i < end; ++i) ++counts_.mainSymbols[items_[i].symbol];
+}
+
+template <typename Visit>
+void LzEncoder::ForEachRawPiece(std::uint32_t from, std::uint32_t to, Visit visit) const {
+  std::uint32_t ring = ringPos_;
+  for (std::uint32_t p = from; p < to;) {
+    const std::uint32_t count = std::min({to - p, RawBlockEncoder::kMaxBytes, windowSize_ - ring});
+    visit(p, count);
+    p += count;
+    ring = (ring + count) & (windowSize_ - 1);
+  }
+}
+
+std::uint64_t LzEncoder::RawBits(std::uint32_t from, std::uint32_t to) {
+  std::uint64_t bits = 0;
+  ForEachRawPiece(from, to, [&](std::uint32_t p, std::uint32_t count) {
+    std::uint64_t pieceBits;
+    raw_.ChooseLayout(buffer_.data() + p, count, level_->rawEffort, &pieceBits);
+    bits += pieceBits;
+  });
+  return bits;
+}
+
+void LzEncoder::WriteRaw(LzBitWriter& out, std::uint32_t from, std::uint32_t to) {
+  ForEachRawPiece(from, to, [&](std::uint32_t p, std::uint32_t count) {
+    RawBlockLayout layout = options_.forcing.rawLayout;
+    if (!options_.forcing.rawLayoutFixed) {
+      std::uint64_t bits;
+      layout = raw_.ChooseLayout(buffer_.data() + p, count, std::max<std::uint32_t>(level_->rawEffort, 1), &bits);
+    }
+    raw_.Write(out, buffer_.data() + p, count, layout);
+    ++counts_.rawBlocks;
+    ++counts_.rawSampleKinds[layout.sampleKind];
+  });
+  ringPos_ = (ringPos_ + (to - from)) & (windowSize_ - 1);
+}
+
+}  // namespace lbx

@@ -1,0 +1,137 @@
+// The encoder of methods 1 to 4: LZ77 over a window of up to 8 MiB of reach
+// (the format's distance codes end there; larger windows only enlarge the
+// decoder's output chunks), with canonical prefix codes in blocks that each
+// carry their own tables, raw range-coded blocks where LZ gains nothing, and
+// the forward data filters chosen from the content.
+//
+// Levels 1 to 4 use hash chains and lazy parsing, levels 5 to 9 binary trees
+// and an optimal parse priced from the block's own statistics, repeated for
+// the higher levels. Every block is priced in all its forms (one table
+// pre-coded or delta-coded, two tables, extended distances) and as raw
+// blocks, and the cheapest is written.
+//
+// One encoder packs the entries of a solid run in order: it keeps the window,
+// the match finder and the window position from entry to entry, exactly as
+// the decoder keeps its window, so a solid entry refers back into the
+// previous ones and its filters cut their chunks where the decoder's do.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "packer/lz/ForwardFilters.h"
+#include "packer/lz/LzBlockWriter.h"
+#include "packer/lz/LzParser.h"
+#include "packer/lz/LzPrices.h"
+#include "packer/lz/MatchFinder.h"
+#include "packer/lz/RawBlockEncoder.h"
+#include "startup/ResultCode.h"
+
+namespace lbx {
+
+// Switches that pin down what the encoder would otherwise choose, so that
+// tests reach every feature of the format. Not offered on the command line.
+struct LzForcing {
+  std::int32_t blockKind = -1;  // -1 the cheaper, 0 code blocks only, 1 raw blocks only
+  LzBlockChoices block;         // table mode, switch symbol, extended distances
+  std::uint32_t allowedClasses = kLzAllClasses;
+  std::uint32_t favouredClasses = 0;  // priced as free, so the parse takes them wherever it can
+  bool rawLayoutFixed = false;
+  RawBlockLayout rawLayout;
+  std::uint32_t maxBlockSymbols = 32767;
+  bool filtersFixed = false;  // use `filters` instead of looking at the content
+  LzFilterSettings filters;
+};
+
+struct LzEncoderOptions {
+  std::uint32_t level = 5;           // 1 (fastest) to 9 (smallest)
+  std::uint32_t dictionarySize = 0;  // a power of two, 2^15 to 2^30; 0 chooses from sizeHint and level
+  std::uint64_t sizeHint = 0;        // bytes of all entries to come (a solid run's total), 0 if unknown
+  LzForcing forcing;
+};
+
+// What the encoder did, for tests and reports.
+struct LzEncoderCounts {
+  std::uint64_t mainSymbols[kLzMainSymbols] = {};
+  std::uint32_t codeBlocks[3] = {};  // by LzTableMode
+  std::uint32_t extendedBlocks = 0;
+  std::uint32_t rawBlocks = 0;
+  std::uint32_t rawSampleKinds[2] = {};
+};
+
+struct LzPackedEntry {
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t streamHeaderFlag = 0;  // the stream begins with a filter header
+  std::uint32_t dictionaryIndex = 0;  // header flags bits 8 to 11: dictionary 2^(15 + index)
+  std::uint32_t dataCrc = 0xFFFFFFFFu;
+  LzFilterSettings filters;
+};
+
+class LzEncoder {
+ public:
+  explicit LzEncoder(const LzEncoderOptions& options);
+  LzEncoder(const LzEncoder&) = delete;
+  LzEncoder& operator=(const LzEncoder&) = delete;
+
+  // Packs one entry. solid continues the previous entry's window (the first
+  // entry an encoder packs is never solid, as for the decoder). 28003 when
+  // memory runs out, 28008 for a dictionary size the format cannot name.
+  ResultCode Encode(std::span<const std::uint8_t> data, bool solid, LzPackedEntry* out);
+
+  std::uint32_t DictionarySize() const { return windowSize_; }
+  const LzEncoderCounts& Counts() const { return counts_; }
+
+ private:
+  struct Level {
+    std::uint32_t depth;
+    std::uint32_t niceLength;
+    bool binaryTree;
+    bool optimal;
+    std::uint32_t passes;
+    std::uint32_t lazySteps;
+    std::uint32_t dictionaryLog;
+    std::uint32_t rawEffort;
+    std::uint32_t regionBytes;
+    bool splitBlocks;
+  };
+  static const Level& LevelFor(std::uint32_t level);
+
+  ResultCode Prepare();
+  void Slide(std::uint32_t room);
+  void EncodeRange(std::uint32_t from, std::uint32_t to, LzBitWriter& out);
+  // Parses one block's worth from p on into items_; returns where it ends.
+  std::uint32_t ParseBlock(std::uint32_t p, LzCoderState& state);
+  void WriteItems(LzBitWriter& out, std::uint32_t begin, std::uint32_t end, std::uint32_t depth,
+                  const LzBlockPlan& whole);
+  void WriteRaw(LzBitWriter& out, std::uint32_t from, std::uint32_t to);
+  std::uint64_t RawBits(std::uint32_t from, std::uint32_t to);
+  // Splits [from, to) into raw blocks that neither pass 32767 bytes nor the window end.
+  template <typename Visit>
+  void ForEachRawPiece(std::uint32_t from, std::uint32_t to, Visit visit) const;
+
+  LzEncoderOptions options_;
+  const Level* level_ = nullptr;
+  std::uint32_t windowSize_ = 0;
+  std::uint32_t dictionaryIndex_ = 0;
+  const DistanceSlots* slots_ = &kDistanceSlots1M;
+  std::uint32_t maxDistance_ = 0;
+  bool prepared_ = false;
+  bool started_ = false;
+
+  MatchFinder finder_;
+  LzParser parser_;
+  RawBlockEncoder raw_;
+  LzPrices prices_;
+  bool havePrices_ = false;
+  LzParseRules rules_;
+
+  std::vector<std::uint8_t> buffer_;  // the reach of the window, then the entry's bytes
+  std::uint32_t capacity_ = 0;
+  std::uint32_t ringPos_ = 0;  // the decoder's window position at buffer_.size()
+  LzCoderState state_;
+  std::vector<LzItem> items_;
+  LzEncoderCounts counts_;
+};
+
+}  // namespace lbx
