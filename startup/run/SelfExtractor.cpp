@@ -1,0 +1,47 @@
+#include "startup/run/SelfExtractor.h"
+
+#include <cstring>
+
+#include "platform/System.h"
+#include "startup/ExitCodes.h"
+#include "startup/SettingsBlock.h"
+#include "startup/SfxSession.h"
+#include "startup/SfxSettings.h"
+#include "startup/run/ExtractionPass.h"
+#include "startup/run/RunMessages.h"
+#include "startup/run/StartProgram.h"
+#include "ui/Dialogs.h"
+
+namespace lbx {
+
+int RunSelfExtractor(void* instance) {
+  std::memset(gSession.programPath, 0, sizeof gSession.programPath);
+  gSession.instance = instance;
+  platform::GetModuleFileName(gSession.programPath, kPathSize);
+  // A path longer than the buffer comes back cut; terminate it in any case.
+  gSession.programPath[kPathSize - 1] = '\0';
+
+  // The reader has shown its message already; its kind is the exit code.
+  const int startup = ReadSettingsBlock();
+  if (startup != 0) return startup;
+
+  return gSettings.silent != 0 ? RunSilentMode() : RunInteractiveMode();
+}
+
+int RunSilentMode() {
+  gSession.lastResult = RunExtractionPass(gSettings.targetFolder);
+  if (gSession.lastResult == kResultOk && gSettings.runProgram[0] != '\0') StartProgramSilent();
+  return static_cast<int>(ResultToExitCode(gSession.lastResult));
+}
+
+int RunInteractiveMode() {
+  RunMainDialog();
+  if (gSession.lastResult != kResultOk) return ShowResultMessage();
+  // With a program to run there is no summary, whether or not it was started.
+  if (gSettings.runProgram[0] != '\0') return 0;
+  if (gSession.fileCount <= 0) return 0;
+  ShowSummaryMessage();
+  return 0;
+}
+
+}  // namespace lbx

@@ -1,0 +1,22 @@
+// The main dialog's work that does not depend on the platform's windows: the
+// signature check of the start-time steps and of Extract, and the Extract
+// button's choice of folder. The dialog itself (a window on Windows, the
+// terminal on Linux) calls these.
+#pragma once
+
+#include "startup/ResultCode.h"
+
+namespace lbx {
+
+// Lists the archive with a mask that selects nothing, which checks its digital
+// signature. Stores the result in gSession.lastResult and returns it; 0 means
+// go on. A broken signature (28118) is put to the user, who may accept it
+// (result 0). A valid signature is shown once per run.
+ResultCode RunSignatureCheck();
+
+// The folder the Extract button extracts into: the folder field's text, or
+// when that is empty the folder of the program file (with its trailing
+// backslash). Written into folder (kPathSize) and gSettings.targetFolder.
+void ChooseExtractFolder(const char* fieldText, char* folder);
+
+}  // namespace lbx

@@ -1,0 +1,24 @@
+// The query dialogs behind the four query callbacks and the signature
+// check, one runner per dialog.
+// Each shows its question owned by gSession.mainWindow (none in silent mode),
+// reads and writes gQueryState, and returns the id of the button that closed
+// it (kButtonOk, kButtonCancel; the replace question also kButtonNo and
+// kButtonYesToAll). Windows shows the dialogs 5011 to 5014; Linux asks on the
+// terminal.
+#pragma once
+
+namespace lbx {
+
+// 5011: asks for the password of gQueryState.promptFileName; OK stores the
+// typed text in rememberedFilePassword.
+int RunFilePasswordDialog();
+// 5012: the same for the archive directory (promptArchiveName, rememberedDirPassword).
+int RunArchivePasswordDialog();
+// 5013: shows diskPrompt and lets the user edit diskFolder; OK stores it.
+int RunNextVolumeDialog();
+// 5014: compares existingEntry with newEntry.
+int RunReplaceDialog();
+// 5010: shows signatureText (a valid digital signature); the result is not used.
+int RunSignatureDialog();
+
+}  // namespace lbx

@@ -1,0 +1,97 @@
+#include <cstdarg>
+#include <cstring>
+
+#include "archive/ArchiveExtractor.h"
+#include "platform/DateText.h"
+#include "platform/MessageBox.h"
+#include "platform/Time.h"
+#include "startup/BoundedText.h"
+#include "startup/LanguageTable.h"
+#include "startup/SfxSession.h"
+#include "startup/run/ExtractionPass.h"
+#include "ui/MainDialog.h"
+#include "ui/QueryDialogs.h"
+#include "ui/QueryState.h"
+
+namespace lbx {
+
+namespace {
+
+constexpr int kTextBrokenSignature = 33;
+constexpr int kTextValidSignature = 34;
+constexpr int kTextInformation = 50;
+
+// Text 34 is a format from the package (checked at load to hold four "%s").
+void FormatLoadedText(char* out, std::uint32_t size, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  BoundedFormatV(out, size, format, args);
+  va_end(args);
+}
+
+// The listing pass that checks the signature; its result, and info filled.
+ResultCode ListForSignature(ArchiveInfo* info) {
+  ArchiveExtractor& extractor = gArchiveExtractor;
+  InstallCallbacks();
+  extractor.Open(gSession.programPath);
+  ResultCode result = extractor.GetResult();
+  if (result != kResultOk) {
+    extractor.Close();
+    return result;
+  }
+  gSession.dirPasswordKnown = true;
+  InstallCallbacks();
+  NameList* masks = extractor.NewNameList(kNameListMasks);
+  if (masks == nullptr) {
+    extractor.Close();
+    return kResultNoMemory;
+  }
+  // "/" matches no entry: nothing is listed, only the signature is checked.
+  extractor.AddName(masks, "/");
+  NameList* entries = extractor.NewNameList(kNameListEntries);
+  extractor.ListFiles(masks, nullptr, nullptr, entries, info);
+  result = extractor.GetResult();
+  extractor.FreeNameList(masks);
+  extractor.FreeNameList(entries);
+  extractor.Close();
+  return result;
+}
+
+}  // namespace
+
+ResultCode RunSignatureCheck() {
+  if (gSession.signatureChecked) return kResultOk;
+  ArchiveInfo info;
+  std::memset(&info, 0, sizeof info);
+  gSession.lastResult = ListForSignature(&info);
+
+  if (gSession.lastResult != kResultOk) {
+    if (gSession.lastResult != kResultSignatureBroken) return gSession.lastResult;
+    const int answer = platform::MessageBox(gSession.mainWindow, LanguageText(kTextBrokenSignature),
+                                            LanguageText(kTextInformation),
+                                            platform::kMbYesNo | platform::kMbIconInformation);
+    if (answer == platform::kIdYes) gSession.lastResult = kResultOk;
+    return gSession.lastResult;
+  }
+  if (info.signature.verified == 0) return kResultOk;
+
+  platform::FileTime local{};
+  platform::SystemTime time{};
+  char date[kPathSize] = "";
+  char clock[kPathSize] = "";
+  if (platform::FileTimeToLocalFileTime(&info.signature.signedAt, &local) &&
+      platform::FileTimeToSystemTime(&local, &time)) {
+    platform::FormatLongDate(time, date, kPathSize);
+    platform::FormatTimeOfDay(time, true, clock, kPathSize);
+  }
+  // The signer's name comes from the archive: keep it terminated whatever it holds.
+  char signer[kPathSize];
+  BoundedCopyN(signer, kPathSize, info.signature.signerName, kPathSize - 1);
+  FormatLoadedText(gQueryState.signatureText, kPromptTextSize, LanguageText(kTextValidSignature),
+                   FileNamePart(gSession.programPath), date, clock, signer);
+  RunSignatureDialog();
+  gSession.signatureChecked = true;
+  return kResultOk;
+}
+
+}  // namespace lbx

@@ -1,0 +1,19 @@
+// Writing the dialogs' texts on the Linux terminal (standard error, where the
+// message boxes go too).
+#pragma once
+
+#include <cstdint>
+
+namespace lbx {
+
+// Writes an ANSI text with its CR LF line ends (as the language texts have
+// them) as LF.
+void WriteTerminalText(const char* text);
+
+// Language text number as a label: its mnemonic "&" removed ("&&" stays one "&").
+void LabelText(int number, char* out, std::uint32_t size);
+
+// An empty line, then the label of text number on a line of its own.
+void WriteCaptionLine(int number);
+
+}  // namespace lbx
