@@ -33,6 +33,9 @@ struct CommandLine {
   std::uint64_t volumeSize = 0;       // -v, bytes; 0 for one archive file
   bool solid = false;                 // -s
   std::string commentFile;            // -c
+  // Bytes written in front of the archive (a): the stub and settings block of
+  // a package built by lbx sfx.
+  std::vector<std::uint8_t> leadingBytes;
 };
 
 // Parses the arguments after the program name (ANSI texts). Returns an empty

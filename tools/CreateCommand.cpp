@@ -83,6 +83,7 @@ std::uint32_t RunCreate(const CommandLine& line) {
   ArchiveWriterOptions options;
   options.solid = line.solid;
   options.volumeSize = line.volumeSize;
+  options.leadingBytes = line.leadingBytes;
   if (!line.commentFile.empty()) {
     CommentText comment;
     if (ReadComment(line.commentFile, &comment) != kResultOk) {

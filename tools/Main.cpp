@@ -7,6 +7,7 @@
 #include "startup/ExitCodes.h"
 #include "tools/CommandLine.h"
 #include "tools/Commands.h"
+#include "tools/SfxCommand.h"
 #include "tools/ToolLanguage.h"
 #include "tools/ToolOutput.h"
 
@@ -26,6 +27,7 @@ constexpr const char* kHelp =
     "  e   extract every file into one folder, without the stored folders\n"
     "  t   test: decode every entry and check it, writing nothing\n"
     "  l   list the entries, their sizes, dates and attributes, and the archive's properties\n"
+    "  sfx build a self-extracting package (lbx sfx --help for its options)\n"
     "\n"
     "Switches:\n"
     "  -m0 .. -m7     method (a); this build writes -m0, stored\n"
@@ -75,6 +77,13 @@ int main(int argc, char** argv) {
     std::vector<char> ansi(std::strlen(argv[i]) + 1);
     const std::uint32_t length = platform::NativeToAnsi(argv[i], ansi.data(), static_cast<std::uint32_t>(ansi.size()));
     arguments.emplace_back(ansi.data(), length);
+  }
+  if (!arguments.empty() && arguments[0] == "sfx") {
+    if (!LoadBuiltInLanguage()) {
+      PrintError("lbx: the built-in language table cannot be loaded (is the temporary folder writable?)\n");
+      return static_cast<int>(kExitUsage);
+    }
+    return static_cast<int>(RunSfx(std::vector<std::string>(arguments.begin() + 1, arguments.end())));
   }
   CommandLine line;
   const std::string problem = ParseCommandLine(arguments, &line);
