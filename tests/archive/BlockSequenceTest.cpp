@@ -172,7 +172,7 @@ TEST_F(BlockSequence, EntryCommentsAndSubBlockChains) {
 }
 
 TEST_F(BlockSequence, AuxiliaryAndUnknownBlocksAreSteppedOver) {
-  const std::string path = scratch / "aux.lbx";
+  const std::string path = scratch / "auxiliary.lbx";  // "aux" would name a device on Windows
   WriteArchive(path, {}, [&](ArchiveWriter& w) {
     ASSERT_EQ(w.AddStoredFile(File("before"), ToBytes("b")), kResultOk);
     ASSERT_EQ(w.AddAuxData(0, 4242, 3, 1, Pattern(20, 9)), kResultOk);

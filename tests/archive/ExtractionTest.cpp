@@ -125,6 +125,13 @@ TEST_F(Extraction, AttributeModes) {
     b.header.attributes = 0x01;
     ASSERT_EQ(w.AddStoredFile(b, ToBytes("2")), kResultOk);
   });
+  // Linux, and Wine on it, report every file as archived: there only the
+  // read-only bit can be seen.
+  const std::string probe = scratch / "probe";
+  ASSERT_TRUE(WriteWholeFile(probe, {}));
+  platform::SetFileAttributes(probe.c_str(), platform::kAttributeNormal);
+  const std::uint32_t visible =
+      (platform::GetFileAttributes(probe.c_str()) & platform::kAttributeArchive) != 0 ? 0x01u : 0x21u;
   struct Case {
     std::uint32_t mode;
     std::uint32_t first;
@@ -138,14 +145,8 @@ TEST_F(Extraction, AttributeModes) {
     ASSERT_EQ(h.Extract(out, {}, {}, &options), kResultOk);
     const std::uint32_t first = platform::GetFileAttributes((out + "\\ro-archive").c_str());
     const std::uint32_t second = platform::GetFileAttributes((out + "\\ro").c_str());
-#ifdef _WIN32
-    EXPECT_EQ(first & 0x21u, c.first) << c.mode;
-    EXPECT_EQ(second & 0x21u, c.second) << c.mode;
-#else
-    // Linux keeps only read-only (and reports every file as archived).
-    EXPECT_EQ(first & 0x01u, c.first & 0x01u) << c.mode;
-    EXPECT_EQ(second & 0x01u, c.second & 0x01u) << c.mode;
-#endif
+    EXPECT_EQ(first & visible, c.first & visible) << c.mode;
+    EXPECT_EQ(second & visible, c.second & visible) << c.mode;
     h.extractor.Close();
   }
   // Another mode leaves the attributes as the file was created.

@@ -59,8 +59,8 @@ TEST_F(OpenAndList, ListsEveryEntryWithItsFields) {
   EXPECT_EQ(h.entries[1].record.blockType, static_cast<std::uint32_t>('V'));
 
   EXPECT_EQ(info.fileCount, 2u);
-  EXPECT_EQ(info.packedTotal, 1005u);
-  EXPECT_EQ(info.unpackedTotal, 1005u);
+  EXPECT_EQ(std::uint64_t{info.packedTotal}, 1005u);
+  EXPECT_EQ(std::uint64_t{info.unpackedTotal}, 1005u);
   EXPECT_EQ(info.ratioPercent, 100u);
   EXPECT_EQ(info.commentFlags, 3u);
   EXPECT_EQ(info.creatorByte, 5u);

@@ -65,7 +65,7 @@ TEST_F(Volumes, ListingMergesTheParts) {
   ASSERT_EQ(h.List({}, &info), kResultOk);
   ASSERT_EQ(h.ListedNames(), (std::vector<std::string>{"small.txt", "big.bin", "tail.txt"}));
   EXPECT_EQ(h.entries[1].record.packedSize, big.size());
-  EXPECT_EQ(info.packedTotal, 5u + big.size() + 4u);
+  EXPECT_EQ(std::uint64_t{info.packedTotal}, 5u + big.size() + 4u);
   EXPECT_EQ(info.multiVolume, 1u);
   // The parts of a file that is not listed do not count towards another item.
   ASSERT_EQ(h.List({"small.txt"}), kResultOk);
