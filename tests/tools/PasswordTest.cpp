@@ -114,6 +114,20 @@ TEST_F(PasswordTest, AWrongOrMissingPasswordLeavesNoFile) {
   }
 }
 
+TEST_F(PasswordTest, PackagesTakeTheSameSwitches) {
+  // Any file serves as the stub here: only the archive behind it is read.
+  WriteText(Path("stub.bin"), std::string(3000, '\0'));
+  const ToolRun made = Run({"sfx", "pkg.exe", "src", "--stub", "stub.bin", "-psecret", "-mhe", "--aes128"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_EQ(Count(made.err, "weak against a determined attacker"), 1u) << made.err;
+  EXPECT_EQ(ReadText(Path("pkg.exe")).find("secret-plans"), std::string::npos);
+  EXPECT_EQ(Run({"l", "pkg.exe"}).exitCode, 8);
+  const ToolRun list = Run({"l", "pkg.exe", "-psecret"});
+  EXPECT_NE(list.out.find("Encrypted files: AES-128"), std::string::npos) << list.out;
+  ASSERT_EQ(Run({"x", "pkg.exe", "-psecret", "-oout"}).exitCode, 0);
+  EXPECT_EQ(Extracted("out"), source_);
+}
+
 TEST_F(PasswordTest, TheWarningIsPrintedOnceWhenTheWriterEncrypts) {
   const ToolRun plain = Run({"a", "plain.lbx", "src"});
   ASSERT_EQ(plain.exitCode, 0);
