@@ -4,6 +4,8 @@
 // terminal on Linux) calls these.
 #pragma once
 
+#include <cstdint>
+
 #include "startup/ResultCode.h"
 
 namespace lbx {
@@ -18,5 +20,11 @@ ResultCode RunSignatureCheck();
 // when that is empty the folder of the program file (with its trailing
 // backslash). Written into folder (kPathSize) and gSettings.targetFolder.
 void ChooseExtractFolder(const char* fieldText, char* folder);
+
+// The text of the Info-about box: the package's about text, an empty line and
+// text 47 when the about text is present (a non-zero stored length), else
+// text 47 alone. Cut to size (the box uses 4096 bytes).
+inline constexpr std::uint32_t kAboutTextSize = 4096;
+void FormatAboutText(char* out, std::uint32_t size);
 
 }  // namespace lbx

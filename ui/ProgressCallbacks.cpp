@@ -4,19 +4,13 @@
 // the bar. In silent mode there is no bar and the update goes nowhere; the
 // pumping still happens.
 #include "platform/Window.h"
+#include "startup/BoundedText.h"
 #include "startup/PathHelpers.h"
 #include "startup/SfxSession.h"
-#include "startup/BoundedText.h"
 #include "ui/Dialogs.h"
+#include "ui/ProgressBar.h"
 
 namespace lbx {
-
-namespace {
-
-// The progress bar control of the main dialog.
-constexpr int kProgressBarId = 1050;
-
-}  // namespace
 
 std::int32_t OnFileStart(std::uint32_t /*user*/, const char* entryName, const char* /*targetPath*/) {
   if (gSession.cancelRequested) return 0;
@@ -28,7 +22,9 @@ std::int32_t OnFileStart(std::uint32_t /*user*/, const char* entryName, const ch
 std::int32_t OnProgress(std::uint32_t /*user*/, std::uint32_t percent, std::uint32_t /*chunkBytes*/) {
   if (gSession.cancelRequested) return 0;
   platform::PumpMessages();
-  platform::SendItemSetText(gSession.mainWindow, kProgressBarId, percent, gSession.currentName);
+  // Always with the current name, so the bracketed form shows even before
+  // the first entry has named itself.
+  ShowProgress(percent, gSession.currentName);
   platform::PumpMessages();
   return 1;
 }

@@ -2,14 +2,12 @@
 // whether to ask, run the platform's dialog, and turn its button into the
 // extractor's reply. Once the user has cancelled, each replies with its stop
 // value without showing anything.
-#include <cstdarg>
-
 #include "archive/ArchiveRecords.h"
 #include "platform/Window.h"
 #include "startup/BoundedText.h"
-#include "startup/LanguageTable.h"
 #include "startup/SfxSession.h"
 #include "ui/Dialogs.h"
+#include "ui/LanguageFormat.h"
 #include "ui/QueryDialogs.h"
 #include "ui/QueryState.h"
 
@@ -18,14 +16,6 @@ namespace lbx {
 namespace {
 
 constexpr int kTextDiskPrompt = 28;
-
-// Text 28 is a format from the package, not a literal.
-void FormatLoadedText(char* out, std::uint32_t size, const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  BoundedFormatV(out, size, format, args);
-  va_end(args);
-}
 
 }  // namespace
 
@@ -68,8 +58,8 @@ std::int32_t OnNextVolume(std::uint32_t /*user*/, char* path, std::uint32_t /*ze
   CopyDirectoryPart(path, gQueryState.diskFolder, kPathSize);
   char oldFolder[kPathSize];
   BoundedCopy(oldFolder, kPathSize, gQueryState.diskFolder);
-  FormatLoadedText(gQueryState.diskPrompt, kPromptTextSize, LanguageText(kTextDiskPrompt),
-                   static_cast<unsigned>(disk), oldFolder);
+  FormatLanguageText(gQueryState.diskPrompt, kPromptTextSize, kTextDiskPrompt, static_cast<unsigned>(disk),
+                     oldFolder);
   if (RunNextVolumeDialog() == kButtonCancel) return 0;
   CompleteDiskFolder(gQueryState.diskFolder, oldFolder);
   BoundedCopy(path, kPathSize, gQueryState.diskFolder);

@@ -1,4 +1,3 @@
-#include <cstdarg>
 #include <cstring>
 
 #include "archive/ArchiveExtractor.h"
@@ -9,6 +8,7 @@
 #include "startup/LanguageTable.h"
 #include "startup/SfxSession.h"
 #include "startup/run/ExtractionPass.h"
+#include "ui/LanguageFormat.h"
 #include "ui/MainDialog.h"
 #include "ui/QueryDialogs.h"
 #include "ui/QueryState.h"
@@ -20,14 +20,6 @@ namespace {
 constexpr int kTextBrokenSignature = 33;
 constexpr int kTextValidSignature = 34;
 constexpr int kTextInformation = 50;
-
-// Text 34 is a format from the package (checked at load to hold four "%s").
-void FormatLoadedText(char* out, std::uint32_t size, const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  BoundedFormatV(out, size, format, args);
-  va_end(args);
-}
 
 // The listing pass that checks the signature; its result, and info filled.
 ResultCode ListForSignature(ArchiveInfo* info) {
@@ -87,8 +79,9 @@ ResultCode RunSignatureCheck() {
   // The signer's name comes from the archive: keep it terminated whatever it holds.
   char signer[kPathSize];
   BoundedCopyN(signer, kPathSize, info.signature.signerName, kPathSize - 1);
-  FormatLoadedText(gQueryState.signatureText, kPromptTextSize, LanguageText(kTextValidSignature),
-                   FileNamePart(gSession.programPath), date, clock, signer);
+  // Text 34 holds exactly four "%s": the language table refuses any other.
+  FormatLanguageText(gQueryState.signatureText, kPromptTextSize, kTextValidSignature,
+                     FileNamePart(gSession.programPath), date, clock, signer);
   RunSignatureDialog();
   gSession.signatureChecked = true;
   return kResultOk;

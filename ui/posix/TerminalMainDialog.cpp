@@ -7,11 +7,13 @@
 // Every question has the dialog's initial state as its default (the package's
 // folder, both checkboxes checked), which an empty answer takes. Without a
 // terminal the defaults answer at once, so the package extracts as if Extract
-// had been pressed straight away; the end of the input counts as Cancel.
+// had been pressed straight away; the end of the input counts as Cancel, and
+// so does Ctrl+C, at a question or while the pass runs.
 #include <cstdarg>
 
 #include "platform/Console.h"
 #include "platform/MessageBox.h"
+#include "platform/Terminal.h"
 #include "startup/BoundedText.h"
 #include "startup/LanguageTable.h"
 #include "startup/PathHelpers.h"
@@ -36,13 +38,10 @@ constexpr int kTextOverwrite = 11;
 constexpr int kTextRunWhenDone = 12;
 constexpr int kTextExplanation = 14;
 constexpr int kTextHelpText = 15;
-constexpr int kTextAbout = 47;
 constexpr int kTextFolder = 49;
 constexpr int kTextInformation = 50;
 constexpr int kTextHelpCaption = 51;
 constexpr int kTextCaption = 52;
-
-constexpr std::uint32_t kAboutSize = 4096;
 
 enum class Choice { Extract, Cancel };
 
@@ -89,13 +88,8 @@ void ShowHelp() {
 }
 
 void ShowAbout() {
-  char text[kAboutSize];
-  text[0] = '\0';
-  if (gSettings.aboutTextLength != 0) {
-    BoundedCopy(text, kAboutSize, gSettings.aboutText);
-    BoundedAppend(text, kAboutSize, "\n\n");
-  }
-  BoundedAppend(text, kAboutSize, LanguageText(kTextAbout));
+  char text[kAboutTextSize];
+  FormatAboutText(text, kAboutTextSize);
   platform::MessageBox(nullptr, text, LanguageText(kTextInformation), platform::kMbOk | platform::kMbIconInformation);
 }
 
@@ -132,15 +126,22 @@ void Extract(const char* field, bool overwrite, bool runWhenDone) {
   ChooseExtractFolder(field, folder);
   if (gSettings.overwriteOption != 0) gSession.noReplacePrompt = overwrite;
   gSession.lastResult = RunExtractionPass(folder);
+  EndProgressLine();
   if (gSession.lastResult == kResultOk && gSettings.runProgram[0] != '\0' && runWhenDone) {
     StartProgramInteractive(folder);
   }
 }
 
+// Ctrl+C at a question is the Cancel button.
+bool Interrupted() { return platform::InterruptRequested(); }
+
 }  // namespace
 
 int RunMainDialog() {
   gSession.mainWindow = nullptr;
+  // Ctrl+C is the Cancel button from now on: before Extract it closes the
+  // dialog, during the pass it stops the pass (the progress line notices it).
+  platform::CatchInterrupt();
   char caption[kPathSize];
   FormatLoadedText(caption, kPathSize, LanguageText(kTextCaption), FileNamePart(gSession.programPath));
   WriteTerminalText(caption);
@@ -155,7 +156,7 @@ int RunMainDialog() {
   WriteTerminalText("\n");
   char field[kPathSize];
   BoundedCopy(field, kPathSize, gSettings.targetFolder);
-  if (!AskFolder(field)) return Cancel();
+  if (!AskFolder(field) || Interrupted()) return Cancel();
 
   bool overwrite = false;
   if (gSettings.overwriteOption != 0) {
@@ -172,7 +173,7 @@ int RunMainDialog() {
     runWhenDone = AskCheckbox(label);
   }
 
-  if (AskButtons() == Choice::Cancel) return Cancel();
+  if (Interrupted() || AskButtons() == Choice::Cancel || Interrupted()) return Cancel();
   Extract(field, overwrite, runWhenDone);
   return 1;
 }

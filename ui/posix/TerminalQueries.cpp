@@ -7,14 +7,12 @@
 // button would, makes the extractor ask again at once, for ever. The replace
 // question takes its default button (replace), so an unattended run goes on as
 // it would after Enter.
-#include <cstdarg>
-
 #include "platform/Console.h"
-#include "platform/DateText.h"
-#include "platform/Time.h"
 #include "startup/BoundedText.h"
 #include "startup/LanguageTable.h"
+#include "ui/FileInfoText.h"
 #include "ui/InsertFormat.h"
+#include "ui/LanguageFormat.h"
 #include "ui/QueryDialogs.h"
 #include "ui/QueryState.h"
 #include "ui/posix/TerminalText.h"
@@ -42,8 +40,6 @@ constexpr int kTextSignatureCaption = 53;
 
 // The password prompts are cut to this size, as the dialog's static text is.
 constexpr std::uint32_t kPasswordPromptSize = 544;
-// The file texts of the replace question are cut to this size.
-constexpr std::uint32_t kFileTextSize = 260;
 
 // The typed line, or false at the end of the input.
 bool ReadLine(char* out, std::uint32_t size, bool echo) {
@@ -66,42 +62,17 @@ int AskPassword(const char* prompt, char* remembered) {
   return kButtonOk;
 }
 
-// The password prompts are printf-style formats from the package, not literals.
-void FormatLoadedText(char* out, std::uint32_t size, const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  BoundedFormatV(out, size, format, args);
-  va_end(args);
-}
-
-// The size and last-modified text of one file.
-void FileInfoText(const platform::FindData& file, char* out, std::uint32_t size) {
-  platform::FileTime local{};
-  platform::SystemTime time{};
-  char date[100] = "";
-  char clock[100] = "";
-  if (platform::FileTimeToLocalFileTime(&file.lastWriteTime, &local) &&
-      platform::FileTimeToSystemTime(&local, &time)) {
-    platform::FormatLongDate(time, date, sizeof date);
-    platform::FormatTimeOfDay(time, false, clock, sizeof clock);
-  }
-  const std::uint64_t bytes = static_cast<std::uint64_t>(file.fileSizeHigh) << 32 | file.fileSizeLow;
-  const SizeDisplay display = SizeDisplayFor(bytes);
-  const Insert inserts[3] = {{date, 0}, {clock, 0}, {nullptr, display.number}};
-  FormatInserts(out, size, display.inKb ? gQueryState.kbFormat : gQueryState.bytesFormat, inserts, 3);
-}
-
 }  // namespace
 
 int RunFilePasswordDialog() {
   char prompt[kPasswordPromptSize];
-  FormatLoadedText(prompt, sizeof prompt, LanguageText(kTextFilePassword), gQueryState.promptFileName);
+  FormatLanguageText(prompt, sizeof prompt, kTextFilePassword, gQueryState.promptFileName);
   return AskPassword(prompt, gQueryState.rememberedFilePassword);
 }
 
 int RunArchivePasswordDialog() {
   char prompt[kPasswordPromptSize];
-  FormatLoadedText(prompt, sizeof prompt, LanguageText(kTextArchivePassword), gQueryState.promptArchiveName);
+  FormatLanguageText(prompt, sizeof prompt, kTextArchivePassword, gQueryState.promptArchiveName);
   return AskPassword(prompt, gQueryState.rememberedDirPassword);
 }
 
@@ -123,7 +94,7 @@ int RunReplaceDialog() {
   BoundedCopy(gQueryState.bytesFormat, kPathSize, LanguageText(kTextSizeBytes));
   BoundedCopy(gQueryState.kbFormat, kPathSize, LanguageText(kTextSizeKb));
 
-  char text[kFileTextSize];
+  char text[kFileInfoTextSize];
   const Insert name{gQueryState.existingEntry.fileName, 0};
   char format[kPathSize];
   BoundedCopy(format, kPathSize, LanguageText(kTextAlreadyContains));
@@ -133,12 +104,12 @@ int RunReplaceDialog() {
   WriteTerminalText("\n\n");
   WriteTerminalText(LanguageText(kTextReplaceExisting));
   WriteTerminalText("\n  ");
-  FileInfoText(gQueryState.existingEntry, text, sizeof text);
+  FormatFileInfoText(gQueryState.existingEntry, gQueryState.bytesFormat, gQueryState.kbFormat, text, sizeof text);
   WriteTerminalText(text);
   WriteTerminalText("\n");
   WriteTerminalText(LanguageText(kTextWithThisOne));
   WriteTerminalText("\n  ");
-  FileInfoText(gQueryState.newEntry, text, sizeof text);
+  FormatFileInfoText(gQueryState.newEntry, gQueryState.bytesFormat, gQueryState.kbFormat, text, sizeof text);
   WriteTerminalText(text);
   WriteTerminalText("\n");
 

@@ -7,6 +7,7 @@
 namespace lbx {
 
 void WriteTerminalText(const char* text) {
+  EndProgressLine();
   char piece[256];
   std::uint32_t length = 0;
   for (; *text != '\0'; ++text) {
