@@ -1,9 +1,11 @@
 // Starting other programs.
 //
-// ShellOpen is the shell's "open" verb (ShellExecuteA). On Linux an executable
-// file is started directly, with the parameters split into arguments by the
-// rules a Windows program applies to its command line; any other existing file
-// is handed to xdg-open when that is installed. Either way the started program
+// ShellOpen is the shell's "open" verb (ShellExecuteA). On Linux a program (an
+// executable file, or a file that begins like an ELF program or a "#!" script:
+// archives keep no execute permission, so it is given one) is started
+// directly, with the parameters split into arguments by the rules a Windows
+// program applies to its command line; any other existing file is handed to
+// xdg-open when that is installed. Either way the started program
 // runs on by itself: the call does not wait for it.
 #pragma once
 

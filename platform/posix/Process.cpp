@@ -1,7 +1,8 @@
-// Starting programs on Linux. The shell's "open" verb becomes: an executable
-// file is run directly (no search along PATH, so a bare name means the file in
-// the current directory, as it does for the caller on Windows); any other
-// existing file or folder goes to xdg-open when that is installed.
+// Starting programs on Linux. The shell's "open" verb becomes: a program (an
+// executable file, or one that begins like an ELF program or a "#!" script,
+// which is then made executable) is run directly, with no search along PATH,
+// so a bare name means the file in the current directory; any other existing
+// file or folder goes to xdg-open when that is installed.
 //
 // The program is started through an intermediate child that exits at once, so
 // the started program is detached like one the Windows shell starts: the caller
@@ -75,6 +76,25 @@ bool FindInPath(const char* name, char* out, std::size_t size) {
   return false;
 }
 
+// Whether the file begins like a Linux program: an ELF image or a script with
+// its interpreter line.
+bool LooksLikeProgram(const char* path) {
+  const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (file < 0) return false;
+  unsigned char head[4] = {};
+  const ssize_t got = ::read(file, head, sizeof head);
+  ::close(file);
+  if (got >= 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') return true;
+  return got >= 2 && head[0] == '#' && head[1] == '!';
+}
+
+// Gives the program the execute permission wherever it has the read one.
+bool MakeRunnable(const char* path, mode_t mode) {
+  const mode_t wanted = mode | ((mode & S_IRUSR) ? S_IXUSR : 0) | ((mode & S_IRGRP) ? S_IXGRP : 0) |
+                        ((mode & S_IROTH) ? S_IXOTH : 0);
+  return ::chmod(path, wanted & 07777) == 0;
+}
+
 // Runs program with arguments (null-terminated), detached. Returns
 // kShellStarted, or the shell result for the reason it could not be started.
 std::intptr_t StartDetached(const char* program, char* const* arguments) {
@@ -131,7 +151,14 @@ std::intptr_t ShellOpen(WindowHandle /*owner*/, const char* file, const char* pa
   char* arguments[kMaxArguments + 2];
   arguments[0] = program;
 
-  if (S_ISREG(info.st_mode) && ::access(program, X_OK) == 0) {
+  // An archive stores no execute permission, so a program the package has
+  // just extracted arrives without one: a file that begins like a program is
+  // made runnable, as "open" runs any program on Windows.
+  const bool executable = S_ISREG(info.st_mode) && ::access(program, X_OK) == 0;
+  if (!executable && S_ISREG(info.st_mode) && LooksLikeProgram(program) && !MakeRunnable(program, info.st_mode)) {
+    return kShellAccessDenied;
+  }
+  if (executable || (S_ISREG(info.st_mode) && ::access(program, X_OK) == 0)) {
     char split[kSplitSize];
     char* ansiArguments[kMaxArguments];
     const int count = posix::SplitCommandLine(parameters, split, sizeof split, ansiArguments, kMaxArguments);

@@ -1,0 +1,312 @@
+// Whole packages as a user meets them: built by lbx sfx from a folder, then
+// started as programs of their own. Natively they carry the Linux stub; in the
+// Windows build lbxsfx.exe, and the test program itself runs under Wine.
+//
+// Every package runs with a bounded wait: a message box in silent mode would
+// wait for a click that never comes (under Wine with a display), so a hang
+// fails the test. Natively a box is a line on standard error, so silent runs
+// must also leave their output empty.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "packer/SettingsBlockWriter.h"
+#include "platform/ChildProcess.h"
+#include "tests/sfx/SfxTestSupport.h"
+
+namespace lbx {
+namespace {
+
+namespace fs = test::fs;
+
+constexpr std::uint32_t kPatience = 60000;  // ms; ample for Wine's start-up
+
+struct PackageRun {
+  bool finished = false;
+  std::uint32_t exitCode = 0;
+  std::string output;  // standard output and standard error together
+};
+
+// The exit code of a start-up error kind as the process reports it: the full
+// 32 bits on Windows, the low 8 bits on Linux.
+std::uint32_t KindExitCode(int kind) {
+#ifdef _WIN32
+  return static_cast<std::uint32_t>(kind);
+#else
+  return static_cast<std::uint32_t>(kind) & 0xFFu;
+#endif
+}
+
+class PackageRunTest : public test::SfxScratchTest {
+ protected:
+  void SetUp() override {
+    SfxScratchTest::SetUp();
+    source_ = root_ / "src";
+    test::WriteText(source_ / "readme.txt", "Read me first.\n");
+    test::WriteText(source_ / "docs" / "guide.txt", std::string(3000, 'g'));
+    fs::create_directories(source_ / "empty");
+    test::PlaceProbe(source_ / "bin", "probe");
+#ifdef _WIN32
+    // Start-up errors always show their box; without a display Wine gives
+    // up on it at once instead of waiting for a click.
+    _putenv("DISPLAY=");
+#endif
+  }
+
+  static PackageRun Execute(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& folder) {
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+    const fs::path output = folder / ".run-output";
+    const platform::ChildOutcome outcome =
+        platform::RunChildProcess(program.string().c_str(), pointers.data(), static_cast<int>(pointers.size()),
+                                  folder.string().c_str(), output.string().c_str(), kPatience);
+    PackageRun run;
+    run.finished = outcome.started && outcome.finished;
+    run.exitCode = outcome.exitCode;
+    run.output = test::ReadText(output);
+    fs::remove(output);
+    return run;
+  }
+
+  // lbx sfx PACKAGE src OPTIONS..., with the stub of this build.
+  PackageRun MakePackage(const fs::path& package, std::vector<std::string> options) {
+    std::vector<std::string> arguments = {"sfx", package.string(), source_.string()};
+#ifndef _WIN32
+    options.push_back("--linux");
+#endif
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return Execute(LBX_TOOL_PATH, arguments, root_);
+  }
+
+  fs::path BuiltPackage(const std::string& name, const std::vector<std::string>& options) {
+    const fs::path package = root_ / "packages" / (name + test::kExecutableSuffix);
+    fs::create_directories(package.parent_path());
+    const PackageRun made = MakePackage(package, options);
+    EXPECT_TRUE(made.finished);
+    EXPECT_EQ(made.exitCode, 0u) << made.output;
+    return package;
+  }
+
+  // Starts a package from the scratch folder, as a user would.
+  PackageRun Start(const fs::path& package) { return Execute(package, {}, root_); }
+
+  fs::path source_;
+};
+
+TEST_F(PackageRunTest, SilentPackagesExtractIntoTheirTarget) {
+  const std::string unique = root_.filename().string() + "-temp";
+  const struct {
+    const char* name;
+    std::string target;      // --target as the packager writes it
+    fs::path expectedFolder;
+  } cases[] = {
+      {"absolute", (root_ / "absolute target").string(), root_ / "absolute target"},
+      // The macro in another case and with a doubled backslash after it.
+      {"temp", "%tEMP%\\\\" + unique, fs::temp_directory_path() / unique},
+      // No target: the folder that holds the package.
+      {"beside", "", root_ / "packages"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path package = BuiltPackage(c.name, {"--silent", "--target", c.target});
+    const PackageRun run = Start(package);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.output, "") << "silent mode shows nothing";
+    EXPECT_EQ(test::Tree(c.expectedFolder / "src"), test::Tree(source_));
+    std::error_code ignored;
+    fs::remove_all(c.expectedFolder / "src", ignored);
+  }
+  fs::remove_all(fs::temp_directory_path() / unique);
+}
+
+TEST_F(PackageRunTest, SilentPackageStartsItsProgramInTheTargetFolder) {
+  const fs::path target = root_ / "target";
+  const fs::path package = BuiltPackage(
+      "run", {"--silent", "--target", target.string(), "--run",
+              std::string("src\\bin\\probe") + test::kExecutableSuffix + "|alpha \"two words\" x\\y"});
+  const PackageRun run = Start(package);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  const test::ProbeRecord record = test::WaitForProbeRecord(target / "src" / "bin");
+  ASSERT_TRUE(record.found);
+  EXPECT_TRUE(fs::equivalent(record.workingFolder, target)) << record.workingFolder;
+  EXPECT_EQ(record.arguments, (std::vector<std::string>{"alpha", "two words", "x\\y"}));
+}
+
+TEST_F(PackageRunTest, SilentPackageWhoseProgramIsMissingEndsWith8) {
+  const fs::path package =
+      BuiltPackage("missing", {"--silent", "--target", (root_ / "t").string(), "--run", "src\\no-such-program"});
+  const PackageRun run = Start(package);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 8u);  // 28007
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(test::Tree(root_ / "t" / "src"), test::Tree(source_)) << "the files are extracted all the same";
+}
+
+// Damage in the archive and files cut short: the mapped exit code, no box.
+TEST_F(PackageRunTest, DamagedAndTruncatedPackagesEndWithTheirExitCode) {
+  const fs::path package = BuiltPackage("intact", {"--silent", "--target", (root_ / "out").string()});
+  const std::string bytes = test::ReadText(package);
+  const std::size_t readme = bytes.find("Read me first.");
+  const std::size_t block = bytes.find("LB5SFX", 50000);
+  const std::size_t mainHeader = bytes.find("-lbx-", block) - 7;
+  ASSERT_NE(readme, std::string::npos);
+  ASSERT_NE(block, std::string::npos);
+  const struct {
+    const char* name;
+    std::string content;
+    std::uint32_t exitCode;
+    bool startupError;
+  } cases[] = {
+      {"a flipped data byte", std::string(bytes).replace(readme + 3, 1, "X"), 4, false},  // 28063
+      {"cut inside a file's data", bytes.substr(0, readme + 5), 4, false},
+      {"cut behind the settings block", bytes.substr(0, mainHeader), 3, false},  // 28089
+      {"a damaged main header", std::string(bytes).replace(mainHeader + 10, 1, "\x7F"), 3, false},
+      {"cut inside the language table", bytes.substr(0, block + 400), KindExitCode(-2), true},
+      {"cut inside the settings head", bytes.substr(0, block + 10), KindExitCode(-1), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path damaged = root_ / "packages" / (std::string("damaged") + test::kExecutableSuffix);
+    test::WriteText(damaged, c.content);
+    fs::permissions(damaged, fs::perms::owner_all);
+    const PackageRun run = Start(damaged);
+    ASSERT_TRUE(run.finished) << "the package hangs (a message box?)";
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    // Start-up errors show their built-in message; nothing else may.
+    if (!c.startupError) {
+      EXPECT_EQ(run.output, "");
+    }
+    fs::remove(damaged);
+  }
+}
+
+TEST_F(PackageRunTest, StartupErrorsEndWithTheirKind) {
+  const std::string stub = test::ReadText(LBX_STUB_PATH);
+  const std::vector<std::uint8_t> stubBytes(stub.begin(), stub.end());
+  // A table without text 73 does not load.
+  const std::string reference = test::ReadText(fs::path(LBX_TEST_DATA_DIR).parent_path().parent_path() / "data" /
+                                               "lbx-english.ini");
+  std::string broken = reference;
+  const std::size_t key73 = broken.find("\n73");
+  ASSERT_NE(key73, std::string::npos);
+  broken.replace(key73, 3, "\n;73");
+  std::vector<std::uint8_t> block;
+  static SfxSettings settings{};
+  ASSERT_EQ(WriteSettingsBlock(broken, settings, &block), SettingsWriteResult::Ok);
+  std::vector<std::uint8_t> brokenPackage;
+  ASSERT_EQ(BuildPackage(stubBytes, block, {}, &brokenPackage), SettingsWriteResult::Ok);
+
+  const struct {
+    const char* name;
+    std::string content;
+    int kind;
+    const char* message;
+  } cases[] = {
+      {"the stub without a settings block", stub, -1, "Could not locate meta data."},
+      {"a language table that does not load", std::string(brokenPackage.begin(), brokenPackage.end()), -2,
+       "Could not locate meta data for language settings."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path package = root_ / (std::string("startup") + test::kExecutableSuffix);
+    test::WriteText(package, c.content);
+    fs::permissions(package, fs::perms::owner_all);
+    const PackageRun run = Start(package);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, KindExitCode(c.kind));
+#ifndef _WIN32
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+#endif
+  }
+}
+
+#ifndef _WIN32
+// Natively the main dialog is the terminal flow; without a terminal it takes
+// its defaults at once, so the frame around it can be seen on standard error.
+TEST_F(PackageRunTest, InteractivePackageReportsItsOutcome) {
+  const fs::path target = root_ / "interactive";
+  const fs::path summary = BuiltPackage("summary", {"--target", target.string()});
+  PackageRun run = Start(summary);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(test::Tree(target / "src"), test::Tree(source_));
+  // src, readme.txt, docs, guide.txt, empty, bin, probe: seven entries.
+  EXPECT_NE(run.output.find("Information: summary: 7 file(s)/folder(s) extracted/tested."), std::string::npos)
+      << run.output;
+
+  // A failure shows its message (no caption: the platform's default) instead.
+  std::string bytes = test::ReadText(summary);
+  bytes.replace(bytes.find("Read me first.") + 1, 1, "X");
+  const fs::path damaged = root_ / "packages" / "damaged";
+  test::WriteText(damaged, bytes);
+  fs::permissions(damaged, fs::perms::owner_all);
+  fs::remove_all(target);
+  run = Start(damaged);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 4u);
+  EXPECT_NE(run.output.find("\nCRC-Error.\n"), std::string::npos) << run.output;
+}
+
+TEST_F(PackageRunTest, InteractivePackageStartsItsProgramInTheProgramsFolder) {
+  const fs::path target = root_ / "interactive";
+  const fs::path package = BuiltPackage("run", {"--target", target.string(), "--run", "src/bin/probe|one two"});
+  const PackageRun run = Start(package);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  const test::ProbeRecord record = test::WaitForProbeRecord(target / "src" / "bin");
+  ASSERT_TRUE(record.found);
+  EXPECT_TRUE(fs::equivalent(record.workingFolder, target / "src" / "bin")) << record.workingFolder;
+  EXPECT_EQ(record.arguments, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(run.output.find("extracted/tested"), std::string::npos) << "no summary when a program is run";
+}
+#endif
+
+TEST_F(PackageRunTest, LbxReadsPackagesLikeArchives) {
+  const fs::path package = BuiltPackage("readable", {"--silent"});
+  const PackageRun listed = Execute(LBX_TOOL_PATH, {"l", package.string()}, root_);
+  EXPECT_EQ(listed.exitCode, 0u);
+  EXPECT_NE(listed.output.find("src\\docs\\guide.txt"), std::string::npos) << listed.output;
+  EXPECT_EQ(Execute(LBX_TOOL_PATH, {"t", package.string()}, root_).exitCode, 0u);
+  const PackageRun extracted = Execute(LBX_TOOL_PATH, {"x", package.string(), "-o" + (root_ / "x").string()}, root_);
+  EXPECT_EQ(extracted.exitCode, 0u) << extracted.output;
+  EXPECT_EQ(test::Tree(root_ / "x" / "src"), test::Tree(source_));
+}
+
+TEST_F(PackageRunTest, LbxSfxRefusesPackagesTheStubCannotRead) {
+  // A stub so large that the archive would start beyond the first 262,144 bytes.
+  const fs::path bigStub = root_ / "big-stub";
+  test::WriteText(bigStub, std::string(260000, '\0'));
+  const fs::path tooLate = root_ / "too-late";
+  PackageRun run = Execute(LBX_TOOL_PATH, {"sfx", tooLate.string(), source_.string(), "--stub", bigStub.string()}, root_);
+  EXPECT_EQ(run.exitCode, 7u);
+  EXPECT_NE(run.output.find("262144"), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(tooLate));
+
+  // A language table the stub would not load.
+  const fs::path table = root_ / "broken.ini";
+  test::WriteText(table, "[description]\n0=Broken\n[data]\n0=Ok\n");
+  run = MakePackage(root_ / "broken", {"--language", table.string()});
+  EXPECT_EQ(run.exitCode, 7u);
+  EXPECT_NE(run.output.find("does not load"), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(root_ / "broken"));
+
+  // A package as the stub of another: the stub would read the old settings.
+  const fs::path first = BuiltPackage("first", {"--silent"});
+  run = Execute(LBX_TOOL_PATH, {"sfx", (root_ / "second").string(), source_.string(), "--stub", first.string()},
+                root_);
+  EXPECT_EQ(run.exitCode, 7u);
+  EXPECT_NE(run.output.find("settings block of its own"), std::string::npos) << run.output;
+
+  // Texts beyond what a settings block holds.
+  run = MakePackage(root_ / "long", {"--target", std::string(300, 'd')});
+  EXPECT_EQ(run.exitCode, 7u);
+  EXPECT_NE(run.output.find("at most 255"), std::string::npos) << run.output;
+}
+
+}  // namespace
+}  // namespace lbx
