@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ class DecodeHarness {
     static std::uint32_t serial = 0;
     char folder[512] = {};
     platform::GetTempPath(sizeof folder, folder);
-    path_ = std::string(folder) + "lbx-codecs-" + std::to_string(reinterpret_cast<std::uintptr_t>(this) & 0xFFFFFF) +
+    path_ = std::string(folder) + "lbx-codecs-" + std::to_string(std::random_device{}()) +
             "-" + std::to_string(++serial) + ".out";
     bits.Attach(&source);
     context.result = &result;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,7 @@ class Dispatch : public testing::Test {
   void SetUp() override {
     char folder[272];
     platform::GetTempPath(sizeof(folder), folder);
-    path = std::string(folder) + "lbx-dispatch-" + std::to_string(reinterpret_cast<std::uintptr_t>(this) & 0xFFFFFF);
+    path = std::string(folder) + "lbx-dispatch-" + std::to_string(std::random_device{}());
     output = FileOpen(path.c_str(), "w");
     ASSERT_NE(output, platform::kInvalidFileHandle);
     bits.Attach(&source);
