@@ -26,16 +26,16 @@ std::uint32_t LargestDistance(const DistanceSlots& slots) {
 }  // namespace
 
 const LzEncoder::Level& LzEncoder::LevelFor(std::uint32_t level) {
-  //                              depth nice  tree   optimal passes lazy dict raw region     split
-  static constexpr Level kLevels[9] = {{4, 16, false, false, 1, 0, 20, 0, 1u << 20, false},
-                                       {8, 32, false, false, 1, 1, 21, 1, 1u << 20, false},
-                                       {24, 48, false, false, 1, 1, 22, 1, 1u << 20, false},
-                                       {64, 96, false, false, 1, 2, 22, 1, 1u << 20, false},
-                                       {24, 48, true, true, 1, 0, 23, 1, 1u << 18, false},
-                                       {32, 64, true, true, 2, 0, 23, 1, 1u << 18, true},
-                                       {48, 128, true, true, 2, 0, 23, 2, 1u << 18, true},
-                                       {96, 192, true, true, 3, 0, 23, 2, 1u << 18, true},
-                                       {256, 273, true, true, 4, 0, 23, 2, 1u << 18, true}};
+  //                                   depth nice tree   optimal passes lazy dict raw region  split  accelerate
+  static constexpr Level kLevels[9] = {{4, 16, false, false, 1, 0, 20, 0, 1u << 20, false, 32},
+                                       {8, 32, false, false, 1, 1, 21, 1, 1u << 20, false, 64},
+                                       {16, 48, false, false, 1, 1, 22, 1, 1u << 20, false, 256},
+                                       {32, 64, false, false, 1, 2, 22, 1, 1u << 20, false, 512},
+                                       {24, 48, true, true, 1, 0, 23, 1, 1u << 18, false, 1024},
+                                       {32, 64, true, true, 2, 0, 23, 1, 1u << 18, true, 2048},
+                                       {48, 128, true, true, 2, 0, 23, 2, 1u << 18, true, 4096},
+                                       {96, 192, true, true, 3, 0, 23, 2, 1u << 18, true, 8192},
+                                       {256, 273, true, true, 4, 0, 23, 2, 1u << 18, true, 16384}};
   return kLevels[std::clamp<std::uint32_t>(level, 1, 9) - 1];
 }
 
@@ -144,7 +144,7 @@ void LzEncoder::EncodeRange(std::uint32_t from, std::uint32_t to, LzBitWriter& o
   const LzForcing& forcing = options_.forcing;
   for (std::uint32_t region = from; region < to;) {
     const std::uint32_t regionEnd = std::min(to, region + level_->regionBytes);
-    parser_.FillCache(finder_, data, region, regionEnd, 0, level_->niceLength);
+    parser_.FillCache(finder_, data, region, regionEnd, 0, level_->niceLength, level_->accelerateAfter);
     for (std::uint32_t p = region; p < regionEnd;) {
       LzCoderState state = state_;
       const std::uint32_t q = forcing.blockKind == 1 ? regionEnd : ParseBlock(p, state);
@@ -153,7 +153,8 @@ void LzEncoder::EncodeRange(std::uint32_t from, std::uint32_t to, LzBitWriter& o
       if (!raw) {
         PlanCodeBlock(items_.data(), static_cast<std::uint32_t>(items_.size()), *slots_, forcing.block, &plan);
         // Raw blocks only stand a chance where LZ saves little.
-        if (forcing.blockKind == -1 && level_->rawEffort != 0 && plan.bits > 6ull * (q - p)) {
+        if (forcing.blockKind == -1 && level_->rawEffort != 0 && plan.bits > 6ull * (q - p) &&
+            RawBlockEncoder::MayPay(data + p, q - p)) {
           raw = RawBits(p, q) < plan.bits;
         }
       }

@@ -94,6 +94,7 @@ class LzEncoder {
     std::uint32_t rawEffort;
     std::uint32_t regionBytes;
     bool splitBlocks;
+    std::uint32_t accelerateAfter;  // positions without a match before the finder skips ahead
   };
   static const Level& LevelFor(std::uint32_t level);
 

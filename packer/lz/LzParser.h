@@ -35,9 +35,11 @@ class LzParser {
  public:
   // Runs the finder over data[start, end) and keeps its candidates; matches
   // end at `end`. Positions inside a match of niceLength or more are only
-  // inserted. lowest is the first byte a match may reach back to.
+  // inserted. lowest is the first byte a match may reach back to. After
+  // accelerateAfter positions without a match of 4 or more, the finder looks
+  // at every second position, then every third, and so on.
   void FillCache(MatchFinder& finder, const std::uint8_t* data, std::uint32_t start, std::uint32_t end,
-                 std::uint32_t lowest, std::uint32_t niceLength);
+                 std::uint32_t lowest, std::uint32_t niceLength, std::uint32_t accelerateAfter);
 
   // Parses from `from` (inside the cached region) on, at most maxItems items,
   // starting with and updating state. Returns where the items end.

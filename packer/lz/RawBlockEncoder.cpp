@@ -1,7 +1,9 @@
 // Delta residuals, byte models and the layout search of raw blocks.
 #include "packer/lz/RawBlockEncoder.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "packer/lz/ForwardDelta.h"
 
@@ -60,10 +62,13 @@ RawBlockLayout RawBlockEncoder::ChooseLayout(const std::uint8_t* data, std::uint
       {0, 0, 1, 1}, {0, 1, 1, 1}, {0, 1, 2, 2}, {0, 1, 4, 4}, {1, 0, 1, 2}, {1, 1, 1, 4}};
   static constexpr RawBlockLayout kMore[] = {
       {0, 1, 3, 3}, {0, 2, 1, 1}, {0, 0, 2, 2}, {0, 0, 4, 4}, {1, 0, 1, 4}, {1, 1, 1, 2}, {0, 0, 3, 3}};
+  // The candidates compete on the first few kilobytes; the winner is priced
+  // over the whole block.
+  const std::uint32_t sample = count < kSampleBytes ? count : kSampleBytes;
   RawBlockLayout best = kQuick[0];
-  std::uint64_t bestBits = BlockBits(data, count, best);
+  std::uint64_t bestBits = ~0ull;
   auto consider = [&](const RawBlockLayout& layout) {
-    const std::uint64_t b = BlockBits(data, count, layout);
+    const std::uint64_t b = BlockBits(data, sample, layout);
     if (b < bestBits) {
       bestBits = b;
       best = layout;
@@ -75,8 +80,30 @@ RawBlockLayout RawBlockEncoder::ChooseLayout(const std::uint8_t* data, std::uint
   if (effort >= 2) {
     for (const RawBlockLayout& layout : kMore) consider(layout);
   }
-  *bits = bestBits;
+  *bits = BlockBits(data, count, best);
   return best;
+}
+
+bool RawBlockEncoder::MayPay(const std::uint8_t* data, std::uint32_t count) {
+  // The code block already spends about the order-0 entropy of its
+  // literals; the raw block's models can only beat it where the bytes, or
+  // their differences at distance 1, 2 or 4, are clearly skewed.
+  const std::uint32_t n = count < 4 * kSampleBytes ? count : 4 * kSampleBytes;
+  if (n < 64) return true;
+  double best = 8.0;
+  for (const std::uint32_t distance : {0u, 1u, 2u, 4u}) {
+    std::uint32_t histogram[256] = {};
+    for (std::uint32_t i = distance; i < n; ++i) {
+      ++histogram[static_cast<std::uint8_t>(data[i] - (distance != 0 ? data[i - distance] : 0))];
+    }
+    double entropy = 0;
+    const double total = n - distance;
+    for (const std::uint32_t h : histogram) {
+      if (h != 0) entropy -= h * std::log2(h / total);
+    }
+    best = std::min(best, entropy / total);
+  }
+  return best < 7.5;
 }
 
 void RawBlockEncoder::Write(LzBitWriter& out, const std::uint8_t* data, std::uint32_t count,

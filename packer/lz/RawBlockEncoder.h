@@ -31,6 +31,7 @@ class RawBlockEncoder {
  public:
   static constexpr std::uint32_t kMaxBytes = 32767;
   static constexpr std::uint32_t kHeaderBits = 24;
+  static constexpr std::uint32_t kSampleBytes = 4096;
 
   RawBlockEncoder();
 
@@ -38,7 +39,12 @@ class RawBlockEncoder {
   // bytes under the layout.
   std::uint64_t BlockBits(const std::uint8_t* data, std::uint32_t count, const RawBlockLayout& layout);
 
-  // The cheapest layout among those that `effort` (0 to 2) tries, and its bits.
+  // Whether a raw block could beat the literals of a code block at all: a
+  // quick look at the entropy of the bytes and of their differences.
+  static bool MayPay(const std::uint8_t* data, std::uint32_t count);
+
+  // The cheapest layout among those that `effort` (0 to 2) tries, judged on
+  // the first few kilobytes, and the bits of the whole block under it.
   RawBlockLayout ChooseLayout(const std::uint8_t* data, std::uint32_t count, std::uint32_t effort,
                               std::uint64_t* bits);
 
