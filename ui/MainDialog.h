@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "archive/ArchiveRecords.h"
 #include "startup/ResultCode.h"
 
 namespace lbx {
@@ -15,6 +16,11 @@ namespace lbx {
 // go on. A broken signature (28118) is put to the user, who may accept it
 // (result 0). A valid signature is shown once per run.
 ResultCode RunSignatureCheck();
+
+// The text of the valid-signature dialog: text 34 with the program's file
+// name, the local date (the user's long date format) and time of signedAt,
+// and the signer's name. Cut to size.
+void FormatSignatureText(const SignatureInfo& signature, char* out, std::uint32_t size);
 
 // The folder the Extract button extracts into: the folder field's text, or
 // when that is empty the folder of the program file (with its trailing

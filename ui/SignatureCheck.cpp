@@ -51,6 +51,23 @@ ResultCode ListForSignature(ArchiveInfo* info) {
 
 }  // namespace
 
+void FormatSignatureText(const SignatureInfo& signature, char* out, std::uint32_t size) {
+  platform::FileTime local{};
+  platform::SystemTime time{};
+  char date[kPathSize] = "";
+  char clock[kPathSize] = "";
+  if (platform::FileTimeToLocalFileTime(&signature.signedAt, &local) &&
+      platform::FileTimeToSystemTime(&local, &time)) {
+    platform::FormatLongDate(time, date, kPathSize);
+    platform::FormatTimeOfDay(time, true, clock, kPathSize);
+  }
+  // The signer's name comes from the archive: keep it terminated whatever it holds.
+  char signer[kPathSize];
+  BoundedCopyN(signer, kPathSize, signature.signerName, kPathSize - 1);
+  // Text 34 holds exactly four "%s": the language table refuses any other.
+  FormatLanguageText(out, size, kTextValidSignature, FileNamePart(gSession.programPath), date, clock, signer);
+}
+
 ResultCode RunSignatureCheck() {
   if (gSession.signatureChecked) return kResultOk;
   ArchiveInfo info;
@@ -67,21 +84,7 @@ ResultCode RunSignatureCheck() {
   }
   if (info.signature.verified == 0) return kResultOk;
 
-  platform::FileTime local{};
-  platform::SystemTime time{};
-  char date[kPathSize] = "";
-  char clock[kPathSize] = "";
-  if (platform::FileTimeToLocalFileTime(&info.signature.signedAt, &local) &&
-      platform::FileTimeToSystemTime(&local, &time)) {
-    platform::FormatLongDate(time, date, kPathSize);
-    platform::FormatTimeOfDay(time, true, clock, kPathSize);
-  }
-  // The signer's name comes from the archive: keep it terminated whatever it holds.
-  char signer[kPathSize];
-  BoundedCopyN(signer, kPathSize, info.signature.signerName, kPathSize - 1);
-  // Text 34 holds exactly four "%s": the language table refuses any other.
-  FormatLanguageText(gQueryState.signatureText, kPromptTextSize, kTextValidSignature,
-                     FileNamePart(gSession.programPath), date, clock, signer);
+  FormatSignatureText(info.signature, gQueryState.signatureText, kPromptTextSize);
   RunSignatureDialog();
   gSession.signatureChecked = true;
   return kResultOk;
