@@ -23,7 +23,10 @@ bool IsSymbolicLink(const char* name) {
   if (search == INVALID_HANDLE_VALUE) return true;
   ::FindClose(search);
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return true;
-  return (data.dwReserved0 & kNameSurrogateBit) != 0;
+  // No tag at all (Wine reports none for the Unix links it shows as reparse
+  // points) is taken for a link as well.
+  const DWORD tag = data.dwReserved0;
+  return tag == 0 || (tag & kNameSurrogateBit) != 0;
 }
 
 }  // namespace lbx::platform
