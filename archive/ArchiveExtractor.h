@@ -133,6 +133,8 @@ class ArchiveExtractor final : public ArchiveReader {
   void FillFileEntry(EntryRecord* entry, std::uint16_t flags);
   void FillFolderEntry(EntryRecord* entry, std::uint16_t flags);
   int ReadChain(EntryRecord* entry, std::uint16_t lastFlags, std::uint64_t* advance);
+  // Moves nextBlockPosition on by advance: 1, or 0 with 28080 when it would pass 2^64.
+  int AdvanceTo(std::uint64_t advance);
   int OpenArchiveFile();
 
   // Volumes (Volumes.cpp).

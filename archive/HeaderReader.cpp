@@ -34,6 +34,13 @@ std::int64_t ReadUpTo(FileHandle file, void* buffer, std::uint32_t count) {
   return total;
 }
 
+// total += n, false when the sum does not fit in 64 bits.
+bool AddSize(std::uint64_t& total, std::uint64_t n) {
+  if (n > ~total) return false;
+  total += n;
+  return true;
+}
+
 bool SeekTo(FileHandle file, std::uint64_t position) {
   if (position > static_cast<std::uint64_t>(INT64_MAX)) return false;
   return FileSeek(file, static_cast<std::int64_t>(position), SeekOrigin::Begin) >= 0;
@@ -294,7 +301,10 @@ int ArchiveExtractor::ReadChain(EntryRecord* entry, std::uint16_t lastFlags, std
         break;
     }
     entry->groupSize += storedSize;
-    *advance += storedSize;
+    if (!AddSize(*advance, storedSize)) {
+      Fail(kResultInvalidData);
+      return 0;
+    }
     lastFlags = blocks::Le16(block + 3);
   }
   return 1;
@@ -330,8 +340,11 @@ int ArchiveExtractor::ReadEntryHeader(EntryRecord* entry) {
       reader_.auxSeen = true;
       entry->isEntry = 0;
       // An auxiliary block has no chained blocks; its data area is skipped.
-      reader_.nextBlockPosition += advance + blocks::AuxDataAreaSize(aux);
-      return 1;
+      if (!AddSize(advance, blocks::AuxDataAreaSize(aux))) {
+        Fail(kResultInvalidData);
+        return 0;
+      }
+      return AdvanceTo(advance);
     }
     case blocks::kTypeSignature:
       reader_.signaturePosition = reader_.nextBlockPosition;
@@ -351,7 +364,10 @@ int ArchiveExtractor::ReadEntryHeader(EntryRecord* entry) {
         Fail(kResultNotFirstVolume);
         return 0;
       }
-      advance += entry->packedSize;
+      if (!AddSize(advance, entry->packedSize)) {
+        Fail(kResultInvalidData);
+        return 0;
+      }
       break;
     }
     case blocks::kTypeDirectory: {
@@ -374,10 +390,21 @@ int ArchiveExtractor::ReadEntryHeader(EntryRecord* entry) {
       (head.blockFlags & blocks::kEntryComment)) {
     const std::uint32_t commentSize = ReadCommentBlock(kNoPosition, entry);
     entry->groupSize += commentSize;
-    advance += commentSize;
+    if (!AddSize(advance, commentSize)) Fail(kResultInvalidData);
     if (result_ != kResultOk) return 0;
   }
-  reader_.nextBlockPosition += advance;
+  return AdvanceTo(advance);
+}
+
+int ArchiveExtractor::AdvanceTo(std::uint64_t advance) {
+  // Sizes that carry the position past 2^64 would bring it back to this block
+  // or before it, and the walk would never end.
+  std::uint64_t next = reader_.nextBlockPosition;
+  if (!AddSize(next, advance)) {
+    Fail(kResultInvalidData);
+    return 0;
+  }
+  reader_.nextBlockPosition = next;
   return 1;
 }
 

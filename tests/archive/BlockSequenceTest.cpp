@@ -205,6 +205,29 @@ TEST_F(BlockSequence, SixtyFourBitSizeFieldsAndNoEndBlock) {
   EXPECT_EQ(ReadWholeFile(scratch / "out\\next"), ToBytes("n"));
 }
 
+TEST_F(BlockSequence, SizesThatWouldWrapThePositionAreDamage) {
+  // Each would bring the next block position back to the block itself, and a
+  // walk over the archive would never end.
+  FileHeaderFields huge;
+  huge.name = "huge";
+  huge.flags = format::kFileLargeSizes;
+  huge.unpackedSize = 1;
+  huge.packedSize = 0;
+  const std::size_t headerSize = BuildFileHeader(huge).size();
+  huge.packedSize = 0 - static_cast<std::uint64_t>(headerSize);
+  const Bytes cases[] = {
+      BuildAuxDataBlock(0, 1, (1ull << 63) - 16, 0),  // 32 + 2 * (2^63 - 16) = 2^64
+      BuildFileHeader(huge),
+  };
+  for (const Bytes& block : cases) {
+    const std::string path = Archive(Concat({BuildMainHeader(0), StoredFileHeader("f", ToBytes("x")), ToBytes("x"),
+                                             block, BuildEndBlock()}));
+    ASSERT_EQ(h.Open(path), kResultOk);
+    EXPECT_EQ(h.List(), kResultInvalidData);
+    h.extractor.Close();
+  }
+}
+
 // A signature block as the format lays it out: digest selector in the flags,
 // version, certificate and signature value. A broken one claims a size of 7
 // and checks over that much only: the block walk accepts it, the signature
