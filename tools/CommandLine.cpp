@@ -1,5 +1,6 @@
 #include "tools/CommandLine.h"
 
+#include <bit>
 #include <cctype>
 
 namespace lbx {
@@ -103,6 +104,14 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
       appliesTo = "a";
     } else if (kind == 'm' && rest.size() == 2 && rest[0] == 'x' && rest[1] >= '1' && rest[1] <= '9') {
       line.level = rest[1] - '0';
+      appliesTo = "a";
+    } else if (kind == 'm' && rest.size() > 1 && rest[0] == 'd') {
+      std::uint64_t size = 0;
+      if (!ParseVolumeSize(rest.substr(1), &size) || !std::has_single_bit(size) || size < (1u << 15) ||
+          size > (1u << 30)) {
+        return "the dictionary size " + rest.substr(1) + " is not a power of two from 32k to 1g";
+      }
+      line.dictionarySize = static_cast<std::uint32_t>(size);
       appliesTo = "a";
     } else if (kind == 'm' && (rest == "he" || rest == "he=on" || rest == "he=off")) {
       line.encryptDirectory = rest != "he=off";

@@ -1,7 +1,7 @@
 // The lbx command line: a command letter, the archive, names, and switches
 // that may stand before, between or after them ("--" ends the switches).
 //
-//   lbx a ARCHIVE PATH...  [-m0..-m7] [-mx1..-mx9] [-vSIZE] [-s] [-c FILE] [-y]
+//   lbx a ARCHIVE PATH...  [-m0..-m7] [-mx1..-mx9] [-mdSIZE] [-vSIZE] [-s] [-c FILE] [-y]
 //                          [-pPASSWORD [-mhe] [--aes128]]
 //   lbx x ARCHIVE [MASK...] [-xMASK...] [-oDIR] [-pPASSWORD] [-y]
 //   lbx e ARCHIVE [MASK...] [-xMASK...] [-oDIR] [-pPASSWORD] [-y]
@@ -30,6 +30,7 @@ struct CommandLine {
   bool yes = false;                   // -y
   int method = 0;                     // -m0 .. -m7
   int level = 5;                      // -mx1 .. -mx9
+  std::uint32_t dictionarySize = 0;   // -md: LZ dictionary in bytes; 0 chooses by level and input
   std::uint64_t volumeSize = 0;       // -v, bytes; 0 for one archive file
   bool solid = false;                 // -s
   std::string commentFile;            // -c

@@ -2,6 +2,7 @@
 // with their attributes, DOS time and exact times, into a new archive or set of
 // volumes; with -p enciphered (and with -mhe the directory as well).
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "packer/EntryData.h"
 #include "packer/SourceScan.h"
 #include "packer/VolumeNaming.h"
+#include "packer/lz/LzFilePacker.h"
 #include "platform/Text.h"
 #include "startup/BoundedText.h"
 #include "startup/FileHelpers.h"
@@ -70,9 +72,9 @@ ResultCode ReadComment(const std::string& path, CommentText* comment) {
 }  // namespace
 
 std::uint32_t RunCreate(const CommandLine& line) {
-  if (line.method != 0) {
+  if (line.method > 4) {
     return UsageFailure("this build has no encoder for method " + std::to_string(line.method) + " (-m" +
-                        std::to_string(line.method) + "); -m0 stores files without compression");
+                        std::to_string(line.method) + "); -m0 stores files, -m1 to -m4 pack them with LZ");
   }
   const std::string archive = FullPath(line.archive);
   if (IsDirectory(archive.c_str())) return UsageFailure(line.archive + " is a folder");
@@ -119,6 +121,15 @@ std::uint32_t RunCreate(const CommandLine& line) {
   if (!passwordProblem.empty()) return UsageFailure(passwordProblem);
   if (encryption.EncryptsEntries()) options.stage = &encryption;
 
+  // Methods 1 to 4: one encoder for all files, so that a solid run shares its window.
+  std::unique_ptr<LzFilePacker> lz;
+  if (line.method != 0) {
+    std::uint64_t total = 0;
+    for (const SourceItem& item : scan.items) total += item.size;
+    lz = std::make_unique<LzFilePacker>(static_cast<std::uint32_t>(line.method), static_cast<std::uint32_t>(line.level),
+                                        line.dictionarySize, total, line.solid);
+  }
+
   ArchiveWriter writer;
   ResultCode result = writer.Create(archive, options);
   for (std::size_t i = 0; result == kResultOk && i < scan.items.size(); ++i) {
@@ -137,6 +148,15 @@ std::uint32_t RunCreate(const CommandLine& line) {
     entry.header.attributes = item.attributes;
     entry.header.dosDateTime = item.dosDateTime;
     entry.chained.push_back(ExactTimesBlock(item.creationTime, item.lastAccessTime, item.lastWriteTime));
+    if (lz) {
+      std::vector<std::uint8_t> packed;
+      result = lz->Pack(item.sourcePath, entry.header, &packed);
+      if (result == kResultFileAccess) PrintError("lbx: cannot read " + item.sourcePath + "\n");
+      if (result != kResultOk) break;
+      MemoryDataSource bytes(packed);
+      result = writer.AddFile(entry, bytes);
+      continue;
+    }
     // Method 0: the header carries the CRC, so the file is read twice.
     std::uint64_t size = 0;
     result = source.Open(item.sourcePath);

@@ -138,7 +138,7 @@ TEST_F(FailureTest, CommandLinesThatCannotBeCarriedOut) {
     std::vector<std::string> command;
     const char* message;
   } cases[] = {
-      {{"a", "arc.lbx", "src", "-m3"}, "no encoder for method 3"},
+      {{"a", "arc.lbx", "src", "-m5"}, "no encoder for method 5"},
       {{"a", "arc.lbx", "src", "-q"}, "unknown switch: -q"},
       {{"x", "arc.lbx", "-s"}, "does not apply"},
       {{"a", "arc.lbx", "src", "-v0"}, "unknown switch: -v0"},
@@ -153,7 +153,7 @@ TEST_F(FailureTest, CommandLinesThatCannotBeCarriedOut) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(Path("arc.lbx"))) << c.message;
   }
-  EXPECT_EQ(Run({"a", "arc.lbx", "src", "-m3"}).exitCode, 7);
+  EXPECT_EQ(Run({"a", "arc.lbx", "src", "-m5"}).exitCode, 7);
   EXPECT_EQ(Run({"a", "arc.lbx", "no-such-file"}).exitCode, 5);
 
   // An archive is replaced only with -y.

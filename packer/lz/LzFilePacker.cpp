@@ -1,0 +1,69 @@
+// Reading, packing and the stored fallback of files for methods 1 to 4.
+#include "packer/lz/LzFilePacker.h"
+
+#include <bit>
+
+#include "packer/EntryData.h"
+
+namespace lbx {
+
+namespace {
+
+constexpr std::uint16_t kDictionaryFlagMask = 0x0F00;
+
+LzEncoderOptions OptionsFor(std::uint32_t level, std::uint32_t dictionarySize, std::uint64_t totalBytes) {
+  LzEncoderOptions options;
+  options.level = level;
+  options.dictionarySize = dictionarySize;
+  options.sizeHint = totalBytes;
+  return options;
+}
+
+}  // namespace
+
+bool IsLzDictionarySize(std::uint64_t size) {
+  return std::has_single_bit(size) && size >= (1u << 15) && size <= (1u << 30);
+}
+
+LzFilePacker::LzFilePacker(std::uint32_t method, std::uint32_t level, std::uint32_t dictionarySize,
+                           std::uint64_t totalBytes, bool solid)
+    : method_(method), solid_(solid), encoder_(OptionsFor(level, dictionarySize, totalBytes)) {}
+
+ResultCode LzFilePacker::Pack(const std::string& path, FileHeaderFields& header, std::vector<std::uint8_t>* packed) {
+  FileDataSource source;
+  if (source.Open(path) != kResultOk) return kResultFileAccess;
+  std::vector<std::uint8_t> data;
+  std::uint8_t buffer[65536];
+  for (;;) {
+    const std::int64_t n = source.Read(buffer, sizeof buffer);
+    if (n < 0) return kResultFileAccess;
+    if (n == 0) break;
+    data.insert(data.end(), buffer, buffer + n);
+  }
+  return PackBytes(data, header, packed);
+}
+
+ResultCode LzFilePacker::PackBytes(const std::vector<std::uint8_t>& data, FileHeaderFields& header,
+                                   std::vector<std::uint8_t>* packed) {
+  LzPackedEntry entry;
+  const ResultCode result = encoder_.Encode(data, solid_, &entry);
+  if (result != kResultOk) return result;
+  header.unpackedSize = data.size();
+  header.dataCrc = entry.dataCrc;
+  header.flags = static_cast<std::uint16_t>(header.flags & ~kDictionaryFlagMask);
+  if (!solid_ && entry.bytes.size() >= data.size()) {
+    header.method = 0;
+    header.streamHeaderFlag = 0;
+    header.packedSize = data.size();
+    *packed = data;
+    return kResultOk;
+  }
+  header.flags = static_cast<std::uint16_t>(header.flags | (entry.dictionaryIndex << 8));
+  header.method = static_cast<std::uint8_t>(method_);
+  header.streamHeaderFlag = entry.streamHeaderFlag;
+  header.packedSize = entry.bytes.size();
+  *packed = std::move(entry.bytes);
+  return kResultOk;
+}
+
+}  // namespace lbx

@@ -1,0 +1,51 @@
+// Files packed with methods 1 to 4 for the archive writer: the whole file is
+// read, packed by one LzEncoder (kept from file to file, so a solid run shares
+// its window) and handed over with the header fields that go with the bytes:
+// method, dictionary bits 8 to 11 of the flags, the stream header flag, the
+// CRC and both sizes.
+//
+// Outside a solid run a file that would not get smaller is stored (method 0)
+// instead; inside one every file stays with the encoder, because a stored
+// entry would leave a gap in the window that the decoder never sees.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "packer/BlockWriter.h"
+#include "packer/lz/LzEncoder.h"
+#include "startup/ResultCode.h"
+
+namespace lbx {
+
+class LzFilePacker {
+ public:
+  // method 1 to 4 (recorded as given), level 1 to 9, dictionary 0 (chosen from
+  // totalBytes and the level) or a power of two from 2^15 to 2^30.
+  LzFilePacker(std::uint32_t method, std::uint32_t level, std::uint32_t dictionarySize, std::uint64_t totalBytes,
+               bool solid);
+
+  // Reads the file at path and packs it into packed, setting the header's
+  // method, flags (dictionary bits), streamHeaderFlag, dataCrc and sizes.
+  // 28002 when the file cannot be read, 28003 without memory, 28008 for a
+  // dictionary size the format cannot name.
+  ResultCode Pack(const std::string& path, FileHeaderFields& header, std::vector<std::uint8_t>* packed);
+
+  // Packs bytes already in memory the same way.
+  ResultCode PackBytes(const std::vector<std::uint8_t>& data, FileHeaderFields& header,
+                       std::vector<std::uint8_t>* packed);
+
+  std::uint32_t DictionarySize() const { return encoder_.DictionarySize(); }
+
+ private:
+  std::uint32_t method_;
+  bool solid_;
+  LzEncoder encoder_;
+};
+
+// Whether size is a dictionary the format can name: a power of two, 2^15 to 2^30.
+bool IsLzDictionarySize(std::uint64_t size);
+
+}  // namespace lbx
