@@ -49,11 +49,6 @@ class PackageRunTest : public test::SfxScratchTest {
     test::WriteText(source_ / "docs" / "guide.txt", std::string(3000, 'g'));
     fs::create_directories(source_ / "empty");
     test::PlaceProbe(source_ / "bin", "probe");
-#ifdef _WIN32
-    // Start-up errors always show their box; without a display Wine gives
-    // up on it at once instead of waiting for a click.
-    _putenv("DISPLAY=");
-#endif
   }
 
   static PackageRun Execute(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& folder) {
@@ -160,14 +155,11 @@ TEST_F(PackageRunTest, DamagedAndTruncatedPackagesEndWithTheirExitCode) {
     const char* name;
     std::string content;
     std::uint32_t exitCode;
-    bool startupError;
   } cases[] = {
-      {"a flipped data byte", std::string(bytes).replace(readme + 3, 1, "X"), 4, false},  // 28063
-      {"cut inside a file's data", bytes.substr(0, readme + 5), 4, false},
-      {"cut behind the settings block", bytes.substr(0, mainHeader), 3, false},  // 28089
-      {"a damaged main header", std::string(bytes).replace(mainHeader + 10, 1, "\x7F"), 3, false},
-      {"cut inside the language table", bytes.substr(0, block + 400), KindExitCode(-2), true},
-      {"cut inside the settings head", bytes.substr(0, block + 10), KindExitCode(-1), true},
+      {"a flipped data byte", std::string(bytes).replace(readme + 3, 1, "X"), 4},  // 28063
+      {"cut inside a file's data", bytes.substr(0, readme + 5), 4},
+      {"cut behind the settings block", bytes.substr(0, mainHeader), 3},  // 28089
+      {"a damaged main header", std::string(bytes).replace(mainHeader + 10, 1, "\x7F"), 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,15 +169,19 @@ TEST_F(PackageRunTest, DamagedAndTruncatedPackagesEndWithTheirExitCode) {
     const PackageRun run = Start(damaged);
     ASSERT_TRUE(run.finished) << "the package hangs (a message box?)";
     EXPECT_EQ(run.exitCode, c.exitCode);
-    // Start-up errors show their built-in message; nothing else may.
-    if (!c.startupError) {
-      EXPECT_EQ(run.output, "");
-    }
+    EXPECT_EQ(run.output, "");
     fs::remove(damaged);
   }
 }
 
+// Start-up errors always show their built-in message, so this test runs only
+// where a box cannot wait for a click: natively (the message goes to standard
+// error) and under Wine without a display (the box gives up at once).
 TEST_F(PackageRunTest, StartupErrorsEndWithTheirKind) {
+#ifdef _WIN32
+  const char* display = std::getenv("DISPLAY");
+  if (display != nullptr && display[0] != '\0') GTEST_SKIP() << "a display is open: the boxes would wait for a click";
+#endif
   const std::string stub = test::ReadText(LBX_STUB_PATH);
   const std::vector<std::uint8_t> stubBytes(stub.begin(), stub.end());
   // A table without text 73 does not load.
@@ -201,15 +197,22 @@ TEST_F(PackageRunTest, StartupErrorsEndWithTheirKind) {
   std::vector<std::uint8_t> brokenPackage;
   ASSERT_EQ(BuildPackage(stubBytes, block, {}, &brokenPackage), SettingsWriteResult::Ok);
 
+  const std::string intact = test::ReadText(BuiltPackage("intact", {"--silent"}));
+  const std::size_t head = intact.find("LB5SFX", 50000);
+  ASSERT_NE(head, std::string::npos);
+
+  const char* const kNoBlock = "Could not locate meta data.";
+  const char* const kNoTable = "Could not locate meta data for language settings.";
   const struct {
     const char* name;
     std::string content;
     int kind;
     const char* message;
   } cases[] = {
-      {"the stub without a settings block", stub, -1, "Could not locate meta data."},
-      {"a language table that does not load", std::string(brokenPackage.begin(), brokenPackage.end()), -2,
-       "Could not locate meta data for language settings."},
+      {"the stub without a settings block", stub, -1, kNoBlock},
+      {"cut inside the block's head", intact.substr(0, head + 10), -1, kNoBlock},
+      {"a language table that does not load", std::string(brokenPackage.begin(), brokenPackage.end()), -2, kNoTable},
+      {"cut inside the language table", intact.substr(0, head + 400), -2, kNoTable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
