@@ -399,15 +399,11 @@ std::uint32_t RunSfx(const std::vector<std::string>& arguments) {
                         " bytes; a package holds at most " + std::to_string(kLanguageSizeLimit - 1));
   }
   if (written != SettingsWriteResult::Ok) return UsageFailure("the language table " + options.language + " is empty");
-  std::vector<std::uint8_t> leading;
-  if (BuildPackage(stub, block, {}, &leading) != SettingsWriteResult::Ok) {
-    return UsageFailure("the stub " + stubPath +
-                        " holds a settings block of its own in front of the new one, so a package made "
-                        "from it would read the wrong settings; use a stub, not a package");
-  }
 
-  // The budget: the archive follows the leading bytes directly.
-  const std::uint64_t archiveStart = leading.size();
+  // The budget: the archive follows the stub (padded to the block's search
+  // start) and the block directly.
+  const std::uint64_t archiveStart =
+      std::max<std::uint64_t>(stub.size(), kSettingsSearchStart) + static_cast<std::uint64_t>(block.size());
   const std::uint64_t mainHeaderEnd = archiveStart + format::kMainHeaderDefaultSize;
   if (mainHeaderEnd > kArchiveStartLimit) {
     return UsageFailure("the archive would begin at byte " + std::to_string(archiveStart) +
@@ -416,6 +412,12 @@ std::uint32_t RunSfx(const std::vector<std::string>& arguments) {
                         " bytes); the stub finds an archive only within the first " +
                         std::to_string(kArchiveStartLimit) + " bytes of its file. Use a smaller stub, "
                         "language table or information text");
+  }
+  std::vector<std::uint8_t> leading;
+  if (BuildPackage(stub, block, {}, &leading) != SettingsWriteResult::Ok || leading.size() != archiveStart) {
+    return UsageFailure("the stub " + stubPath +
+                        " holds a settings block of its own in front of the new one, so a package made "
+                        "from it would read the wrong settings; use a stub, not a package");
   }
 
   line.leadingBytes = std::move(leading);

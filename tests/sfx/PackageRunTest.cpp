@@ -299,8 +299,18 @@ TEST_F(PackageRunTest, LbxSfxRefusesPackagesTheStubCannotRead) {
   EXPECT_FALSE(fs::exists(root_ / "broken"));
 
   // A package as the stub of another: the stub would read the old settings.
-  const fs::path first = BuiltPackage("first", {"--silent"});
-  run = Execute(LBX_TOOL_PATH, {"sfx", (root_ / "second").string(), source_.string(), "--stub", first.string()},
+  const fs::path tiny = root_ / "tiny";
+  test::WriteText(tiny / "a.txt", "a");
+  const fs::path smallStub = root_ / "small-stub";
+  const fs::path first = root_ / "first";
+  run = Execute(LBX_TOOL_PATH, {"sfx", first.string(), tiny.string(), "--stub", smallStub.string()}, root_);
+  EXPECT_EQ(run.exitCode, 5u) << "a stub that is not there";
+  EXPECT_NE(run.output.find("cannot read the stub"), std::string::npos) << run.output;
+  test::WriteText(smallStub, std::string(1000, '\0'));
+  ASSERT_EQ(Execute(LBX_TOOL_PATH, {"sfx", first.string(), tiny.string(), "--stub", smallStub.string()}, root_)
+                .exitCode,
+            0u);
+  run = Execute(LBX_TOOL_PATH, {"sfx", (root_ / "second").string(), tiny.string(), "--stub", first.string()},
                 root_);
   EXPECT_EQ(run.exitCode, 7u);
   EXPECT_NE(run.output.find("settings block of its own"), std::string::npos) << run.output;
