@@ -382,6 +382,25 @@ TEST_F(LzDecoderTest, ProgressByThresholdAndCancel) {
   EXPECT_EQ(percents, (std::vector<std::uint32_t>{16, 32, 49, 65, 81, 98, 100}));
   EXPECT_EQ(harness.record.producedBytes, 200000u);
 
+  // 5,000,000 bytes: 1 % is 50000, above the 32768 floor. Matches of 250 bytes
+  // land exactly on every multiple of 50000.
+  LzStreamWriter large(k64K);
+  large.BeginCodeBlock({});
+  for (std::uint8_t b : Text(250, 16)) large.Literal(b);
+  while (large.expected.size() < 5000000) large.LongMatch(250, 1);
+  large.EndBlock();
+  ExpectDecodes(large, k64K);
+  std::vector<std::uint32_t> wantPercents;
+  for (std::uint32_t k = 1; k <= 100; ++k) wantPercents.push_back(k);
+  chunks.clear();
+  percents.clear();
+  for (const DecodeHarness::Report& r : harness.progress) {
+    chunks.push_back(r.chunk);
+    percents.push_back(r.percent);
+  }
+  EXPECT_EQ(chunks, std::vector<std::uint32_t>(100, 50000));
+  EXPECT_EQ(percents, wantPercents);
+
   // A cancel stops at the next step; what was decoded is still written.
   harness.progressReply = 0;
   const std::vector<std::uint8_t> out = Decode(writer, 1u << 18);
