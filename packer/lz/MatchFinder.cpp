@@ -175,9 +175,16 @@ std::uint32_t MatchFinder::SearchTree(const std::uint8_t* data, std::uint32_t po
     const std::uint8_t* there = data + at;
     std::uint32_t* links = &links_[2 * (at & ringMask_)];
     std::uint32_t length = MatchLength(here, there, std::min(lengthSmaller, lengthLarger), limit);
-    if (kReport && length > best && count < kMaxMatches && MatchIsCodable(length, pos - at)) {
-      best = length;
-      out[count++] = {length, pos - at};
+    if (kReport && length > best && count < kMaxMatches) {
+      // The skipped prefix holds only while every node was inserted with the
+      // whole comparison; nodes inserted near the end of the data known then
+      // (a region, a slice, an entry of a solid run) were not, so a reported
+      // match is measured again from its first byte.
+      const std::uint32_t exact = MatchLength(here, there, 0, length);
+      if (exact > best && MatchIsCodable(exact, pos - at)) {
+        best = exact;
+        out[count++] = {exact, pos - at};
+      }
     }
     if (length >= nice) {
       // As good as it gets: the new node takes over this one's subtrees.

@@ -151,6 +151,25 @@ void ExpectSolidRun(const std::vector<Bytes>& entries, const LzEncoderOptions& o
   }
 }
 
+TEST(LzSolidTest, MatchesNeverReachPastWhatTheFinderHadSeen) {
+  // The binary tree inserts the last positions of a region, a slice or an
+  // entry while the bytes behind them are still unknown; matches found
+  // through those nodes later must still be measured right.
+  const Bytes mixed = MixedContent(600000, 5);
+  for (const std::uint32_t level : {5u, 8u}) {
+    SCOPED_TRACE(level);
+    LzEncoderOptions options;
+    options.level = level;
+    ExpectRoundTrip(mixed, options);
+    std::vector<Bytes> entries;
+    for (std::size_t at = 0; at < mixed.size(); at += 37000) {
+      entries.emplace_back(mixed.begin() + static_cast<std::ptrdiff_t>(at),
+                           mixed.begin() + static_cast<std::ptrdiff_t>(std::min(mixed.size(), at + 37000)));
+    }
+    ExpectSolidRun(entries, options);
+  }
+}
+
 TEST(LzSolidTest, LaterEntriesReferBackIntoEarlierOnes) {
   const Bytes first = RandomBytes(50000, 21);
   Bytes second = first;

@@ -74,6 +74,28 @@ inline Bytes WordText(std::size_t n, std::uint32_t seed) {
   return out;
 }
 
+// Text with a wide vocabulary, counters and noise in turns: matches of every
+// length at every distance, and stretches without any.
+inline Bytes MixedContent(std::size_t n, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  static const char* const kWords[] = {"the ",   "window ", "of ",    "packed ", "data ",   "entry ", "and ",
+                                       "block ", "code ",   "table ", "length ", "filter ", "solid\n", "match "};
+  Bytes data;
+  while (data.size() < n) {
+    for (int i = 0; i < 4000; ++i) {
+      for (const char* c = kWords[random() % 14]; *c != 0; ++c) data.push_back(static_cast<std::uint8_t>(*c));
+      if (random() % 7 == 0) data.push_back(static_cast<std::uint8_t>('a' + random() % 26));
+    }
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+      const std::uint32_t v = i * 12 + (random() % 4);
+      for (int k = 0; k < 4; ++k) data.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    }
+    for (int i = 0; i < 2000; ++i) data.push_back(static_cast<std::uint8_t>(random()));
+  }
+  data.resize(n);
+  return data;
+}
+
 // 16-bit little-endian samples of two sine waves with a little noise.
 inline Bytes Samples16(std::size_t samples, std::uint32_t channels, std::uint32_t seed) {
   std::mt19937 random(seed);
