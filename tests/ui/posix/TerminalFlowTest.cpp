@@ -40,15 +40,28 @@ class TerminalFlow : public testing::Test {
 
   fs::path Path(const std::string& relative) const { return scratch.Path() / relative; }
 
-  // lbx sfx PACKAGE ARGS... with this build's (Linux) stub, in the scratch folder.
+  // lbx sfx PACKAGE ARGS... in the scratch folder, and the command that runs
+  // the package: the package itself with this build's Linux stub, or where
+  // that stub is too large to carry one, the runner with the package made
+  // on a stand-in stub.
   std::vector<std::string> Package(const std::string& name, std::vector<std::string> arguments) {
+#ifdef LBX_STUB_PATH
+    const std::string stub = LBX_STUB_PATH;
+#else
+    const std::string stub = Path("stand-in-stub").string();
+    WriteText(stub, std::string(4096, '\0'));
+#endif
     std::vector<std::string> command{LBX_TOOL_PATH, "sfx", name};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    for (const char* option : {"--stub", LBX_STUB_PATH, "-y"}) command.emplace_back(option);
+    for (const std::string& option : {std::string("--stub"), stub, std::string("-y")}) command.push_back(option);
     const uitest::PlainRun made = uitest::RunWithoutTerminal(scratch.Path().string(), command);
     EXPECT_EQ(made.exitCode, 0) << made.output;
+#ifdef LBX_STUB_PATH
     ::chmod(Path(name).c_str(), 0755);
     return {Path(name).string()};
+#else
+    return {LBX_RUNNER_PATH, Path(name).string()};
+#endif
   }
 
   ScratchFolder scratch;
