@@ -3,6 +3,7 @@
 #include "codecs/DecoderFactories.h"
 
 #include "codecs/lz/LzDecoder.h"
+#include "codecs/method7/Method7Decoder.h"
 
 namespace lbx {
 
@@ -12,7 +13,7 @@ constexpr DecoderFactory kFactories[kDecoderKindCount] = {
     /* kDecoderLz      */ &MakeDecoder<LzDecoder>,
     /* kDecoderMethod5 */ nullptr,
     /* kDecoderPpm     */ nullptr,
-    /* kDecoderMethod7 */ nullptr,
+    /* kDecoderMethod7 */ &MakeDecoder<Method7Decoder>,
 };
 
 }  // namespace

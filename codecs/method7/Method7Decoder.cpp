@@ -1,0 +1,212 @@
+// Entries and steps of method 7.
+//
+// Why it is quick enough for a stub: a literal is three model decodings (the
+// is-match flag and two nibbles), a match one per decision plus any direct
+// bits, and every model is a small table adapted in place, so nothing is
+// allocated or cleared while decoding. Matches go through the window's
+// CopyMatch, which copies runs that neither wrap nor reach the window end in
+// one memcpy, memset or memmove. Output leaves only at the window end and at
+// the entry end, in chunks as large as the window.
+#include "codecs/method7/Method7Decoder.h"
+
+#include "codecs/DamagedData.h"
+#include "codecs/filters/FilterHeader.h"
+
+namespace lbx {
+
+namespace {
+
+constexpr std::uint32_t kBinaryIncrement = 8;
+constexpr std::uint32_t kModelLimit = 1023;
+constexpr std::uint32_t kLiteralLimit = 511;
+constexpr std::uint32_t kRepeatCodes = 6;
+constexpr std::uint32_t kRepeatByteCode = 4;   // one byte from the last distance
+constexpr std::uint32_t kLastRepeatCode = 5;   // the last repeat match again
+
+}  // namespace
+
+ResultCode Method7Decoder::Setup(DecodeContext& context) {
+  context_ = &context;
+  output_.Attach(&context);
+  ResultCode* result = context.result;
+  RangeDecoder* coder = &coder_;
+  coder_.Attach(context.bits, result);
+
+  if (literalsA_.Setup(result, coder, 1, kLiteralLimit) != kResultOk) return kResultNoMemory;
+  if (literalsB_.Setup(result, coder, 2, kLiteralLimit) != kResultOk) return kResultNoMemory;
+  for (BinaryModel& model : isMatch_) model.Setup(coder, result, kBinaryIncrement, kModelLimit);
+  for (BinaryModel& model : isRepeat_) model.Setup(coder, result, kBinaryIncrement, kModelLimit);
+
+  std::uint32_t* storage = modelWords_;
+  auto bind = [&](AdaptiveFrequencyModel& model, std::uint32_t symbols, std::uint32_t increment,
+                  std::uint32_t limit) {
+    model.Setup(result, coder, symbols, increment, limit, storage);
+    storage += AdaptiveFrequencyModel::StorageWords(symbols);
+  };
+  for (std::uint32_t kind = 0; kind < 4; ++kind) {
+    bind(repeatCode_[kind], kRepeatCodes, 4, kModelLimit);
+    bind(matchLength_[kind], kLengthRows, 8, kModelLimit);
+    bind(repeatLength_[kind], kLengthRows, 8, kModelLimit);
+    for (std::uint32_t row = kFirstExtraRow; row < kLengthRows; ++row) {
+      bind(matchLengthExtra_[kind][row - kFirstExtraRow], kLengthRowSymbols[row], kLengthRowIncrement[row],
+           kLengthExtraLimit);
+      bind(repeatLengthExtra_[kind][row - kFirstExtraRow], kLengthRowSymbols[row], kLengthRowIncrement[row],
+           kLengthExtraLimit);
+    }
+    bind(distanceSlot_[kind], kDistanceSlots, 4, kModelLimit);
+  }
+  bind(distanceLowBits_, 1u << kDistanceLowBits, 4, kModelLimit);
+  return kResultOk;
+}
+
+void Method7Decoder::ResetModels() {
+  literalsA_.Reset();
+  literalsB_.Reset();
+  for (BinaryModel& model : isMatch_) model.Reset();
+  for (BinaryModel& model : isRepeat_) model.Reset();
+  for (std::uint32_t kind = 0; kind < 4; ++kind) {
+    repeatCode_[kind].Reset();
+    matchLength_[kind].Reset();
+    repeatLength_[kind].Reset();
+    for (std::uint32_t row = 0; row < kExtraRows; ++row) {
+      matchLengthExtra_[kind][row].Reset();
+      repeatLengthExtra_[kind][row].Reset();
+    }
+    distanceSlot_[kind].Reset();
+  }
+  distanceLowBits_.Reset();
+}
+
+void Method7Decoder::DecodeFile(const DecodeRequest& request) {
+  DecodeContext& context = *context_;
+  UnpackRecord& record = *context.unpack;
+  BitReader& bits = *context.bits;
+
+  // A freshly created decoder never takes an entry as a continuation.
+  const std::uint32_t solid = started_ != 0 ? request.solid : 0;
+  if (output_.windowSize != request.dictionarySize &&
+      output_.ResizeWindow(solid, request.dictionarySize) != kResultOk) {
+    return;
+  }
+  started_ = 1;
+  bits.Reset();
+
+  if (solid == 0) {
+    output_.writePos = 0;
+    output_.flushedPos = 0;
+    ResetModels();
+  }
+
+  // The step state is per entry, also in a solid run; the last distance starts
+  // at 1, so a repeated byte before any match repeats the previous byte.
+  state_ = StepState{};
+  state_.lastDistance = 1;
+  emptyStepRun_ = 0;
+  output_.filters.Clear();
+  if (request.streamHeaderFlag != 0) ReadFilterHeader(bits, context.result, record, output_.filters);
+
+  output_.StartProgress(record.unpackedSize);
+  coder_.Init();
+
+  std::int64_t remaining = static_cast<std::int64_t>(record.unpackedSize);
+  std::uint64_t decoded = 0;
+  while (remaining > 0 && *context.result == kResultOk) {
+    output_.CheckProgress(decoded);
+    std::uint32_t kind;
+    const std::uint32_t length = DecodeStep(&kind);
+    state_.prevKind = state_.lastKind;
+    state_.lastKind = kind;
+    state_.positionCounter += length;
+    decoded += length;
+    remaining -= length;
+    // The only step that can copy nothing is the last repeat match before any
+    // repeat match of the entry. A valid stream has no use for a run of them
+    // (after two, the step context no longer changes), while damaged data can
+    // repeat one for ever without consuming the entry.
+    emptyStepRun_ = length == 0 ? emptyStepRun_ + 1 : 0;
+    if (DamagedIf(context.result, emptyStepRun_ > kMaxEmptyStepRun)) break;
+  }
+
+  // Also after an error: what was decoded reaches the output.
+  output_.FlushWindow();
+  output_.FinishProgress(decoded);
+}
+
+std::uint32_t Method7Decoder::DecodeStep(std::uint32_t* kind) {
+  StepState& s = state_;
+  const std::uint32_t lastKind = s.lastKind;
+
+  if (isMatch_[16 * s.prevKind + 4 * lastKind + (s.positionCounter & 3)].DecodeSymbol() == 0) {
+    ContextByteModel& literals = lastKind == kLiteral ? literalsA_ : literalsB_;
+    const std::uint32_t byte = literals.DecodeSymbol(s.contextByte);
+    output_.PutByte(static_cast<std::uint8_t>(byte));
+    s.contextByte = byte;
+    *kind = kLiteral;
+    return 1;
+  }
+
+  if (isRepeat_[4 * s.prevKind + lastKind].DecodeSymbol() == 0) {
+    const std::uint32_t length = DecodeLength(matchLength_[lastKind], matchLengthExtra_[lastKind]);
+    const std::uint32_t d = DecodeDistance(length);
+    s.repDistances[3] = s.repDistances[2];
+    s.repDistances[2] = s.repDistances[1];
+    s.repDistances[1] = s.repDistances[0];
+    s.repDistances[0] = d;
+    Match(length, d + 1);
+    *kind = kNewMatch;
+    return length;
+  }
+
+  const std::uint32_t code = repeatCode_[lastKind].DecodeSymbol();
+  if (code == kRepeatByteCode) {
+    output_.PutByte(output_.ByteAt(s.lastDistance));
+    s.contextByte = output_.ByteAt(s.lastDistance);
+    *kind = kRepeatedByte;
+    return 1;
+  }
+  *kind = kRepeatMatch;
+  if (code == kLastRepeatCode) {
+    Match(s.lastRepLength, s.lastRepDistance + 1);
+    return s.lastRepLength;
+  }
+  const std::uint32_t length = DecodeLength(repeatLength_[lastKind], repeatLengthExtra_[lastKind]);
+  const std::uint32_t d = s.repDistances[code];
+  for (std::uint32_t i = code; i != 0; --i) s.repDistances[i] = s.repDistances[i - 1];
+  s.repDistances[0] = d;
+  s.lastRepLength = length;
+  s.lastRepDistance = d;
+  Match(length, d + 1);
+  return length;
+}
+
+std::uint32_t Method7Decoder::DecodeLength(AdaptiveFrequencyModel& rows, AdaptiveFrequencyModel* extras) {
+  const std::uint32_t row = rows.DecodeSymbol();
+  std::uint32_t length = kLengthRowBase[row];
+  if (row >= kFirstExtraRow) length += extras[row - kFirstExtraRow].DecodeSymbol();
+  if (length == kLengthEscape) length += coder_.DecodeDirectBits(kLengthEscapeBits);
+  return length;
+}
+
+std::uint32_t Method7Decoder::DecodeDistance(std::uint32_t length) {
+  const std::uint32_t slot = distanceSlot_[(length < 5 ? length : 5) - 2].DecodeSymbol();
+  const std::uint32_t n = kDistanceSlotTable.bits[slot];
+  std::uint32_t extra;
+  if (n < kDistanceLowBits) {
+    extra = coder_.DecodeDirectBits(n);
+  } else {
+    extra = coder_.DecodeDirectBits(n - kDistanceLowBits) << kDistanceLowBits;
+    extra += distanceLowBits_.DecodeSymbol();
+  }
+  return kDistanceSlotTable.base[slot] + extra;
+}
+
+void Method7Decoder::Match(std::uint32_t length, std::uint32_t distance) {
+  // A distance beyond the window (only in damaged data: the slots reach 2^25)
+  // wraps around it in CopyMatch, like every window access here.
+  state_.lastDistance = distance;
+  output_.CopyMatch(length, distance);
+  // The byte that follows the copied source.
+  state_.contextByte = output_.ByteAt(distance);
+}
+
+}  // namespace lbx

@@ -1,0 +1,95 @@
+// The decoder of method 7: LZ77 over a sliding window of 32 KiB to 1 GiB in
+// which every decision is range-coded with adaptive models instead of prefix
+// codes. Each step is one of four kinds, and the kinds of the last two steps
+// (with the output position modulo 4 and the previous byte) select the models
+// of the next one:
+//
+//   0  literal                 is-match 0, a byte from the literal models
+//   1  new match               is-match 1, is-repeat 0, length, distance slot
+//   2  repeat match            is-match 1, is-repeat 1, repeat code 0-3 (one of
+//                              the four repeat distances, with a new length)
+//                              or 5 (the last repeat match again)
+//   3  single repeated byte    is-match 1, is-repeat 1, repeat code 4 (one byte
+//                              from the last distance)
+//
+// Unlike the LZ method, a solid entry keeps not only the window but every
+// model's statistics; the step state and the repeat distances start afresh in
+// every entry. Damaged streams end with 28080 through DamagedIf and never read
+// or write outside the window or the models.
+#pragma once
+
+#include <cstdint>
+
+#include "codecs/AdaptiveFrequencyModel.h"
+#include "codecs/BinaryModel.h"
+#include "codecs/ContextByteModel.h"
+#include "codecs/DecodeContext.h"
+#include "codecs/EntryDecoder.h"
+#include "codecs/RangeDecoder.h"
+#include "codecs/WindowOutput.h"
+#include "codecs/method7/Method7Tables.h"
+#include "startup/ResultCode.h"
+
+namespace lbx {
+
+class Method7Decoder final : public EntryDecoder {
+ public:
+  enum StepKind : std::uint32_t { kLiteral = 0, kNewMatch = 1, kRepeatMatch = 2, kRepeatedByte = 3 };
+
+  // Allocates the literal models and binds every model to the range decoder;
+  // the context must outlive the decoder.
+  ResultCode Setup(DecodeContext& context) override;
+  void DecodeFile(const DecodeRequest& request) override;
+
+  // For tests: the step state after the last entry.
+  struct StepState {
+    std::uint32_t prevKind;
+    std::uint32_t lastKind;
+    std::uint32_t contextByte;
+    std::uint32_t lastRepLength;
+    std::uint32_t lastRepDistance;  // minus 1
+    std::uint32_t repDistances[4];  // minus 1, most recent first
+    std::uint32_t lastDistance;
+    std::uint32_t positionCounter;
+  };
+  const StepState& State() const { return state_; }
+  const WindowOutput& Output() const { return output_; }
+
+ private:
+  // A run of steps that copy nothing longer than this is damaged data (see
+  // DecodeStep).
+  static constexpr std::uint32_t kMaxEmptyStepRun = 64;
+
+  void ResetModels();
+  // One step; returns its length and leaves its kind in *kind.
+  std::uint32_t DecodeStep(std::uint32_t* kind);
+  std::uint32_t DecodeLength(AdaptiveFrequencyModel& rows, AdaptiveFrequencyModel* extras);
+  std::uint32_t DecodeDistance(std::uint32_t length);
+  void Match(std::uint32_t length, std::uint32_t distance);
+
+  DecodeContext* context_ = nullptr;
+  WindowOutput output_;
+  RangeDecoder coder_;
+  std::uint32_t started_ = 0;
+  StepState state_ = {};
+  std::uint32_t emptyStepRun_ = 0;
+
+  ContextByteModel literalsA_;  // after a literal
+  ContextByteModel literalsB_;  // after any other step
+  BinaryModel isMatch_[64];     // [16 * prevKind + 4 * lastKind + position % 4]
+  BinaryModel isRepeat_[16];    // [4 * prevKind + lastKind]
+  AdaptiveFrequencyModel repeatCode_[4];                    // [lastKind]
+  AdaptiveFrequencyModel matchLength_[4];                   // [lastKind]
+  AdaptiveFrequencyModel repeatLength_[4];                  // [lastKind]
+  AdaptiveFrequencyModel matchLengthExtra_[4][kExtraRows];  // [lastKind][row - 2]
+  AdaptiveFrequencyModel repeatLengthExtra_[4][kExtraRows];
+  AdaptiveFrequencyModel distanceSlot_[4];  // [min(length, 5) - 2]
+  AdaptiveFrequencyModel distanceLowBits_;
+
+  // Tree and frequency words of all the multi-symbol models above, in one block.
+  static constexpr std::uint32_t kModelWords = 4 * 2 * 6 + 2 * 4 * 2 * kLengthRows + 2 * 4 * kLengthExtraWords +
+                                               4 * 2 * kDistanceSlots + 2 * 16;
+  std::uint32_t modelWords_[kModelWords] = {};
+};
+
+}  // namespace lbx
