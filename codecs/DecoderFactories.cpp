@@ -2,6 +2,7 @@
 // include of its header) when it exists; until then its slot stays empty.
 #include "codecs/DecoderFactories.h"
 
+#include "codecs/audio/Method5Decoder.h"
 #include "codecs/lz/LzDecoder.h"
 #include "codecs/method7/Method7Decoder.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 constexpr DecoderFactory kFactories[kDecoderKindCount] = {
     /* kDecoderLz      */ &MakeDecoder<LzDecoder>,
-    /* kDecoderMethod5 */ nullptr,
+    /* kDecoderMethod5 */ &MakeDecoder<Method5Decoder>,
     /* kDecoderPpm     */ nullptr,
     /* kDecoderMethod7 */ &MakeDecoder<Method7Decoder>,
 };
