@@ -147,7 +147,7 @@ TEST_F(TerminalFlow, PasswordsAreTypedUnseenAndAskedAgainAfterAWrongOne) {
   terminal.Expect("Prompt for Password");
   terminal.Expect("The directory of the archive locked is encrypted.");
   terminal.Expect("Password: ");
-  terminal.Send("VerySecret");
+  terminal.SendUnseen("VerySecret");
   terminal.Expect("Folder: [");
   terminal.Send("");
   terminal.Expect("[1]");
@@ -155,10 +155,10 @@ TEST_F(TerminalFlow, PasswordsAreTypedUnseenAndAskedAgainAfterAWrongOne) {
   // The extraction pass knows the directory password; the entries ask.
   terminal.Expect("The file \"readme.txt\" is password protected.");
   terminal.Expect("Password: ");
-  terminal.Send("WrongGuess");
+  terminal.SendUnseen("WrongGuess");
   terminal.Expect("The file \"readme.txt\" is password protected.");
   terminal.Expect("Password: ");
-  terminal.Send("VerySecret");
+  terminal.SendUnseen("VerySecret");
   // One right answer serves every later entry.
   EXPECT_EQ(terminal.ExpectAny({"locked: 3 file(s)/folder(s) extracted/tested.", "is password protected"}), 0);
   EXPECT_EQ(terminal.ExitCode(), 0);
@@ -170,10 +170,10 @@ TEST_F(TerminalFlow, PasswordsAreTypedUnseenAndAskedAgainAfterAWrongOne) {
 
 TEST_F(TerminalFlow, MissingVolumesAreFoundInTheFolderTyped) {
   const fs::path target = Path("target");
-  std::string big(400000, '\0');
+  std::string big(700000, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 2654435761u) >> 13);
   WriteText(Path("src/big.bin"), big);
-  const auto package = Package("volumes", {"src/readme.txt", "src/big.bin", "--target", target.string(), "-v150k"});
+  const auto package = Package("volumes", {"src/readme.txt", "src/big.bin", "--target", target.string(), "-v260k"});
   const fs::path moved = Path("elsewhere");
   fs::create_directories(moved);
   int volumes = 0;

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,6 +136,20 @@ class TerminalSession {
   void Send(const std::string& line) {
     const std::string typed = line + "\n";
     EXPECT_EQ(::write(master_, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  }
+  // Types line once the program has switched the echo off, as it does for a
+  // password: it switches with TCSAFLUSH, which drops whatever was typed ahead.
+  void SendUnseen(const std::string& line) {
+    const auto deadline = std::chrono::steady_clock::now() + kTerminalWait;
+    termios settings{};
+    while (::tcgetattr(master_, &settings) == 0 && (settings.c_lflag & ECHO) != 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the echo stayed on";
+        break;
+      }
+      ::usleep(2000);
+    }
+    Send(line);
   }
   // Ctrl+C: the terminal sends SIGINT to the program.
   void SendInterrupt() { EXPECT_EQ(::write(master_, "\x03", 1), 1); }
