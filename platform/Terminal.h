@@ -1,8 +1,10 @@
 // The terminal as the Linux self-extractor uses it for its dialogs: whether
 // standard error shows on one (a progress line that rewrites itself only makes
-// sense there), and Ctrl+C taken as the dialog's Cancel instead of ending the
-// process in the middle of a file.
+// sense there), Ctrl+C taken as the dialog's Cancel instead of ending the
+// process in the middle of a file, and reading an answer that Ctrl+C ends.
 #pragma once
+
+#include <cstdint>
 
 namespace lbx::platform {
 
@@ -16,5 +18,18 @@ void CatchInterrupt();
 
 // True once an interrupt has been noted since CatchInterrupt.
 bool InterruptRequested();
+
+enum class TerminalRead : std::uint32_t {
+  Line,         // ansi holds the line
+  End,          // the input ended (or failed) before a line break
+  Interrupted,  // an interrupt has been noted, before or while waiting
+};
+
+// Reads one line from standard input into ansi (ANSI code page, terminated,
+// cut to size - 1 characters), without its line break; with echo false a
+// terminal does not show what is typed. Unlike ReadStandardInputLine
+// (platform/Console.h) the wait ends at once when an interrupt comes, however
+// close to the start of the wait, and after one has been noted no line is read.
+TerminalRead ReadTerminalLine(char* ansi, std::uint32_t size, bool echo);
 
 }  // namespace lbx::platform

@@ -1,7 +1,9 @@
 // The console on Windows: GetConsoleMode tells a console from a pipe or a
-// file, and a console control handler notes Ctrl+C instead of ending the process.
+// file, a console control handler notes Ctrl+C instead of ending the process,
+// and an answer is read through the console reader of platform/Console.h.
 #include "platform/Terminal.h"
 
+#include "platform/Console.h"
 #include "platform/win32/Win32Api.h"
 
 namespace lbx::platform {
@@ -27,5 +29,16 @@ bool StandardErrorIsTerminal() {
 void CatchInterrupt() { ::SetConsoleCtrlHandler(NoteInterrupt, TRUE); }
 
 bool InterruptRequested() { return gInterrupted != 0; }
+
+TerminalRead ReadTerminalLine(char* ansi, std::uint32_t size, bool echo) {
+  if (gInterrupted != 0) {
+    if (size != 0) ansi[0] = '\0';
+    return TerminalRead::Interrupted;
+  }
+  // The console's read returns when Ctrl+C is pressed.
+  const bool got = ReadStandardInputLine(ansi, size, echo);
+  if (gInterrupted != 0) return TerminalRead::Interrupted;
+  return got ? TerminalRead::Line : TerminalRead::End;
+}
 
 }  // namespace lbx::platform

@@ -59,7 +59,8 @@ int Cancel() {
   return 2;
 }
 
-// Asks for the folder; an empty answer keeps field. False at the end of the input.
+// Asks for the folder; an empty answer keeps field. False on Cancel (the end
+// of the input, Ctrl+C).
 bool AskFolder(char* field) {
   char label[kPathSize];
   LabelText(kTextFolder, label, sizeof label);
@@ -72,14 +73,9 @@ bool AskFolder(char* field) {
     return true;
   }
   char typed[kPathSize];
-  if (!platform::ReadStandardInputLine(typed, sizeof typed, true)) return false;
+  if (!ReadAnswer(typed, sizeof typed, true)) return false;
   if (typed[0] != '\0') BoundedCopy(field, kPathSize, typed);
   return true;
-}
-
-// A checked checkbox as a question whose default is yes.
-bool AskCheckbox(const char* label) {
-  return platform::MessageBox(nullptr, label, nullptr, platform::kMbYesNo) == platform::kIdYes;
 }
 
 void ShowHelp() {
@@ -110,7 +106,7 @@ Choice AskButtons() {
       return Choice::Extract;
     }
     char answer[kPathSize];
-    if (!platform::ReadStandardInputLine(answer, sizeof answer, true)) return Choice::Cancel;
+    if (!ReadAnswer(answer, sizeof answer, true)) return Choice::Cancel;
     if (answer[0] == '\0' || (answer[0] == '1' && answer[1] == '\0')) return Choice::Extract;
     if (answer[1] != '\0') continue;
     if (answer[0] == '2') return Choice::Cancel;
@@ -131,9 +127,6 @@ void Extract(const char* field, bool overwrite, bool runWhenDone) {
     StartProgramInteractive(folder);
   }
 }
-
-// Ctrl+C at a question is the Cancel button.
-bool Interrupted() { return platform::InterruptRequested(); }
 
 }  // namespace
 
@@ -156,13 +149,13 @@ int RunMainDialog() {
   WriteTerminalText("\n");
   char field[kPathSize];
   BoundedCopy(field, kPathSize, gSettings.targetFolder);
-  if (!AskFolder(field) || Interrupted()) return Cancel();
+  if (!AskFolder(field)) return Cancel();
 
   bool overwrite = false;
   if (gSettings.overwriteOption != 0) {
     char label[kPathSize];
     LabelText(kTextOverwrite, label, sizeof label);
-    overwrite = AskCheckbox(label);
+    if (!AskCheckbox(label, &overwrite)) return Cancel();
   }
   bool runWhenDone = false;
   if (gSettings.runProgram[0] != '\0') {
@@ -170,10 +163,11 @@ int RunMainDialog() {
     LabelText(kTextRunWhenDone, format, sizeof format);
     char label[kPathSize];
     FormatLoadedText(label, kPathSize, format, FileNamePart(gSettings.runProgram));
-    runWhenDone = AskCheckbox(label);
+    if (!AskCheckbox(label, &runWhenDone)) return Cancel();
   }
 
-  if (Interrupted() || AskButtons() == Choice::Cancel || Interrupted()) return Cancel();
+  // Ctrl+C during a message box question counts once that box has been answered.
+  if (AskButtons() == Choice::Cancel || platform::InterruptRequested()) return Cancel();
   Extract(field, overwrite, runWhenDone);
   return 1;
 }

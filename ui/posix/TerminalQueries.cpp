@@ -41,11 +41,6 @@ constexpr int kTextSignatureCaption = 53;
 // The password prompts are cut to this size, as the dialog's static text is.
 constexpr std::uint32_t kPasswordPromptSize = 544;
 
-// The typed line, or false at the end of the input.
-bool ReadLine(char* out, std::uint32_t size, bool echo) {
-  return platform::ReadStandardInputLine(out, size, echo);
-}
-
 // "Password: " after the prompt, then the line without echo into remembered.
 int AskPassword(const char* prompt, char* remembered) {
   if (!platform::StandardInputIsTerminal()) return kButtonCancel;
@@ -57,7 +52,7 @@ int AskPassword(const char* prompt, char* remembered) {
   WriteTerminalText(label);
   WriteTerminalText(": ");
   char typed[kPathSize];
-  if (!ReadLine(typed, sizeof typed, false)) return kButtonCancel;
+  if (!ReadAnswer(typed, sizeof typed, false)) return kButtonCancel;
   BoundedCopy(remembered, kPathSize, typed);
   return kButtonOk;
 }
@@ -84,7 +79,7 @@ int RunNextVolumeDialog() {
   WriteTerminalText(gQueryState.diskFolder);
   WriteTerminalText("]: ");
   char typed[kPathSize];
-  if (!ReadLine(typed, sizeof typed, true)) return kButtonCancel;
+  if (!ReadAnswer(typed, sizeof typed, true)) return kButtonCancel;
   // An empty answer keeps the folder shown, as OK on the unchanged field does.
   if (typed[0] != '\0') BoundedCopy(gQueryState.diskFolder, kPathSize, typed);
   return kButtonOk;
@@ -130,7 +125,7 @@ int RunReplaceDialog() {
     }
     WriteTerminalText(" [1]: ");
     char answer[kPathSize];
-    if (!ReadLine(answer, sizeof answer, true)) return kButtonCancel;
+    if (!ReadAnswer(answer, sizeof answer, true)) return kButtonCancel;
     if (answer[0] == '\0') return kButtonOk;
     if (answer[0] >= '1' && answer[0] <= '4' && answer[1] == '\0') return choices[answer[0] - '1'].button;
   }

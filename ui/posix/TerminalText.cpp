@@ -1,5 +1,7 @@
 #include "ui/posix/TerminalText.h"
 
+#include "platform/Console.h"
+#include "platform/Terminal.h"
 #include "platform/Text.h"
 #include "startup/LanguageTable.h"
 #include "startup/PathHelpers.h"
@@ -42,6 +44,33 @@ void WriteCaptionLine(int number) {
   WriteTerminalText("\n");
   WriteTerminalText(caption);
   WriteTerminalText("\n");
+}
+
+bool ReadAnswer(char* out, std::uint32_t size, bool echo) {
+  return platform::ReadTerminalLine(out, size, echo) == platform::TerminalRead::Line;
+}
+
+bool AskCheckbox(const char* label, bool* checked) {
+  for (;;) {
+    WriteTerminalText(label);
+    WriteTerminalText(" [Y/n] ");
+    if (!platform::StandardInputIsTerminal()) {
+      WriteTerminalText("\n");
+      *checked = true;
+      return true;
+    }
+    char answer[kPathSize];
+    if (!ReadAnswer(answer, sizeof answer, true)) return false;
+    const char first = answer[0];
+    if (first == '\0' || ((first == 'y' || first == 'Y') && answer[1] == '\0')) {
+      *checked = true;
+      return true;
+    }
+    if ((first == 'n' || first == 'N') && answer[1] == '\0') {
+      *checked = false;
+      return true;
+    }
+  }
 }
 
 }  // namespace lbx

@@ -20,4 +20,13 @@ void WriteCaptionLine(int number);
 // Ends the progress line, when one is on the screen, with a line break.
 void EndProgressLine();
 
+// Reads the answer to a question (standard input is a terminal). False when
+// the question ends as Cancel would end it: at the end of the input, or on
+// Ctrl+C, whenever it was pressed since the dialog began.
+bool ReadAnswer(char* out, std::uint32_t size, bool echo);
+
+// A checked checkbox as the question "label [Y/n]": an empty answer, and no
+// terminal at all, keep it checked. False on Cancel (see ReadAnswer).
+bool AskCheckbox(const char* label, bool* checked);
+
 }  // namespace lbx
