@@ -29,10 +29,10 @@ const LzEncoder::Level& LzEncoder::LevelFor(std::uint32_t level) {
   //                                   depth nice tree   optimal passes lazy dict raw region  split  accelerate
   static constexpr Level kLevels[9] = {{4, 16, false, false, 1, 0, 20, 0, 1u << 20, false, 32},
                                        {8, 32, false, false, 1, 1, 21, 1, 1u << 20, false, 64},
-                                       {16, 48, false, false, 1, 1, 22, 1, 1u << 20, false, 256},
-                                       {32, 64, false, false, 1, 2, 22, 1, 1u << 20, false, 512},
-                                       {24, 48, true, true, 1, 0, 23, 1, 1u << 18, false, 1024},
-                                       {32, 64, true, true, 2, 0, 23, 1, 1u << 18, true, 2048},
+                                       {4, 16, true, true, 1, 0, 22, 1, 1u << 18, false, 256},
+                                       {12, 32, true, true, 1, 0, 22, 1, 1u << 18, false, 512},
+                                       {24, 64, true, true, 1, 0, 23, 1, 1u << 18, false, 1024},
+                                       {32, 96, true, true, 1, 0, 23, 1, 1u << 18, true, 2048},
                                        {48, 128, true, true, 2, 0, 23, 2, 1u << 18, true, 4096},
                                        {96, 192, true, true, 3, 0, 23, 2, 1u << 18, true, 8192},
                                        {256, 273, true, true, 4, 0, 23, 2, 1u << 18, true, 16384}};

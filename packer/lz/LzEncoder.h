@@ -4,9 +4,9 @@
 // carry their own tables, raw range-coded blocks where LZ gains nothing, and
 // the forward data filters chosen from the content.
 //
-// Levels 1 to 4 use hash chains and lazy parsing, levels 5 to 9 binary trees
-// and an optimal parse priced from the block's own statistics, repeated for
-// the higher levels. Every block is priced in all its forms (one table
+// Levels 1 and 2 use hash chains and lazy parsing, levels 3 to 9 binary trees
+// and an optimal parse priced from the block's own statistics, searched deeper
+// and repeated more often as the level grows. Every block is priced in all its forms (one table
 // pre-coded or delta-coded, two tables, extended distances) and as raw
 // blocks, and the cheapest is written.
 //

@@ -203,6 +203,9 @@ std::uint32_t MatchFinder::SearchTree(const std::uint8_t* data, std::uint32_t po
       node = *larger;
       lengthLarger = length;
     }
+    // The next node and its bytes are far apart in memory: ask for both now.
+    __builtin_prefetch(&links_[2 * ((node - 1) & ringMask_)]);
+    __builtin_prefetch(data + (node - 1) + std::min(lengthSmaller, lengthLarger));
   }
 }
 
