@@ -31,6 +31,33 @@ bool LeadsUpwards(const char* component, std::size_t length) {
   return dots >= 2;
 }
 
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// A component that Windows opens as a device instead of a file: CON, PRN,
+// AUX, NUL, COM1 to COM9 or LPT1 to LPT9 in any case, whatever follows a dot
+// or a colon ("nul.txt", "CON:x"), and with trailing dots and spaces ("aux. ").
+// Windows drops the trailing dots and spaces first, then ignores spaces
+// before the extension ("con .txt").
+bool IsDeviceName(const char* component, std::size_t length) {
+  while (length > 0 && (component[length - 1] == '.' || component[length - 1] == ' ')) --length;
+  std::size_t base = 0;
+  while (base < length && component[base] != '.' && component[base] != ':') ++base;
+  while (base > 0 && component[base - 1] == ' ') --base;
+  if (base != 3 && base != 4) return false;
+  char name[3];
+  for (std::size_t i = 0; i < 3; ++i) name[i] = Upper(component[i]);
+  if (base == 3) {
+    static constexpr char kDevices[][4] = {"CON", "PRN", "AUX", "NUL"};
+    for (const char* device : kDevices) {
+      if (std::memcmp(name, device, 3) == 0) return true;
+    }
+    return false;
+  }
+  const char digit = component[3];
+  if (digit < '1' || digit > '9') return false;
+  return std::memcmp(name, "COM", 3) == 0 || std::memcmp(name, "LPT", 3) == 0;
+}
+
 }  // namespace
 
 int BuildTargetPath(const char* name, const char* targetFolder, const char* basePath, bool useStoredPaths,
@@ -86,7 +113,8 @@ bool TargetNameStaysInside(const char* targetFolder, const char* targetPath) {
     while (IsSeparator(*p)) ++p;
     const char* start = p;
     while (*p != '\0' && !IsSeparator(*p)) ++p;
-    if (p > start && LeadsUpwards(start, static_cast<std::size_t>(p - start))) return false;
+    const std::size_t size = static_cast<std::size_t>(p - start);
+    if (size > 0 && (LeadsUpwards(start, size) || IsDeviceName(start, size))) return false;
   }
   return true;
 }

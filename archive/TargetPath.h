@@ -15,8 +15,11 @@ int BuildTargetPath(const char* name, const char* targetFolder, const char* base
 
 // The part of the check that needs no file system: the rest of targetPath
 // after targetFolder holds no step that leads upwards (a component made only
-// of dots and spaces with at least two dots, which Windows may read as "..")
-// and, below an empty target folder, is not absolute or drive-relative.
+// of dots and spaces with at least two dots, which Windows may read as ".."),
+// no component that Windows opens as a device (CON, PRN, AUX, NUL, COM1-9,
+// LPT1-9, in any case, with any extension and trailing dots or spaces) and,
+// below an empty target folder, is not absolute or drive-relative. The rules
+// are Windows' on every build, so an archive extracts alike everywhere.
 bool TargetNameStaysInside(const char* targetFolder, const char* targetPath);
 
 // The whole check made before anything is created, changed or deleted at

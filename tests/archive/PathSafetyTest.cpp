@@ -103,6 +103,33 @@ TEST_F(PathSafety, ANameThatIsTwoDotsIsRefused) {
   EXPECT_EQ(platform::GetFileAttributes((scratch / "a\\b").c_str()), before);
 }
 
+TEST_F(PathSafety, DeviceNamesAreRefusedLikeOtherUnsafeTargets) {
+  struct Case {
+    bool folder;
+    const char* name;
+  } cases[] = {{false, "nul.txt"}, {false, "docs\\CON"}, {true, "aux"}, {false, "lpt1\\f.txt"}};
+  ASSERT_TRUE(platform::CreateDirectory(target.c_str()));
+  for (const Case& c : cases) {
+    const std::string path = scratch / "device.lbx";
+    WriteArchive(path, {}, [&](ArchiveWriter& w) {
+      if (c.folder) {
+        ASSERT_EQ(w.AddFolder(Folder(c.name)), kResultOk);
+      } else {
+        ASSERT_EQ(w.AddStoredFile(File(c.name), ToBytes("to a device")), kResultOk);
+      }
+      ASSERT_EQ(w.AddStoredFile(File("later.txt"), ToBytes("later")), kResultOk);
+    });
+    h.recorder = Recorder{};
+    ASSERT_EQ(h.Open(path), kResultOk);
+    EXPECT_EQ(h.Extract(target), kResultFileAccess) << c.name;
+    h.extractor.Close();
+    // Nothing is created for the refused entry, and the pass ends there.
+    std::vector<std::string> inside;
+    Collect(target, "", inside);
+    EXPECT_TRUE(inside.empty()) << c.name;
+  }
+}
+
 TEST_F(PathSafety, LinksInsideTheTargetAreNotFollowed) {
   ASSERT_TRUE(platform::CreateDirectory(target.c_str()));
   const std::string outside = scratch / "outside";

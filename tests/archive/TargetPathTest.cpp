@@ -66,6 +66,30 @@ TEST(TargetContainment, StepsUpwardsAndAbsoluteNamesAreRefused) {
   for (const Case& c : cases) EXPECT_EQ(TargetNameStaysInside(c.folder, c.target), c.inside) << c.target;
 }
 
+// Windows opens these names as devices, wherever they stand in the path and
+// whatever follows them; the same rules hold on every build.
+TEST(TargetContainment, DeviceNamesAreRefused) {
+  struct Case {
+    const char* rest;
+    bool inside;
+  } cases[] = {
+      {"CON", false},          {"con", false},          {"Prn", false},          {"aux", false},
+      {"NUL", false},          {"COM1", false},         {"com9", false},         {"LPT1", false},
+      {"lpt9", false},         {"nul.txt", false},      {"CON.tar.gz", false},   {"aux.", false},
+      {"con ", false},         {"NUL. .", false},       {"con .txt", false},     {"COM1:stream", false},
+      {"a\\CON\\f.txt", false}, {"prn\\f", false},      {"a\\b\\lpt3.log", false},
+      {"COM0", true},          {"LPT10", true},         {"COM", true},           {"CONS", true},
+      {"CONSOLE.txt", true},   {"NULL", true},          {"xnul", true},          {" con", true},
+      {"a.con", true},         {"my con\\f", true},     {"COMA", true},          {"LPT", true},
+  };
+  for (const Case& c : cases) {
+    const std::string target = std::string("C:\\t\\") + c.rest;
+    EXPECT_EQ(TargetNameStaysInside("C:\\t\\", target.c_str()), c.inside) << c.rest;
+  }
+  // The target folder is the caller's choice; only what lies below it counts.
+  EXPECT_TRUE(TargetNameStaysInside("C:\\con\\", "C:\\con\\f.txt"));
+}
+
 // Links are made with the standard library; a system that does not let this
 // user make them (Windows without the right) skips the test.
 bool MakeLink(const std::string& target, const std::string& link, bool folder) {
