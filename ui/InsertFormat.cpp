@@ -32,34 +32,34 @@ void FormatBuilt(char* out, std::uint32_t size, const char* format, ...) {
   va_end(args);
 }
 
-// Converts insert by spec (the text between the two "!") into output; false
-// for a spec this formatter does not take.
-bool Convert(const char* spec, std::uint32_t length, const Insert& insert, Output* output) {
+// Converts insert by its conversion (the text between the two "!") into
+// output; false for a conversion this formatter does not take.
+bool Convert(const char* conversionText, std::uint32_t length, const Insert& insert, Output* output) {
   // "%", flags, width and precision, "ll" and the conversion.
-  char printfSpec[24];
-  if (length == 0 || length + 3 > sizeof printfSpec) return false;
+  char printfFormat[24];
+  if (length == 0 || length + 3 > sizeof printfFormat) return false;
   std::uint32_t put = 0;
-  printfSpec[put++] = '%';
+  printfFormat[put++] = '%';
   for (std::uint32_t i = 0; i + 1 < length; ++i) {
-    const char c = spec[i];
+    const char c = conversionText[i];
     // Length modifiers are dropped: numbers are formatted as 64-bit values.
     if (c == 'l' || c == 'h') continue;
     if (!(IsDigit(c) || c == '-' || c == '+' || c == ' ' || c == '#' || c == '.')) return false;
-    printfSpec[put++] = c;
+    printfFormat[put++] = c;
   }
-  const char conversion = spec[length - 1];
+  const char conversion = conversionText[length - 1];
   char piece[256];
   if (conversion == 's') {
-    printfSpec[put++] = 's';
-    printfSpec[put] = '\0';
-    FormatBuilt(piece, sizeof piece, printfSpec, insert.text != nullptr ? insert.text : "");
+    printfFormat[put++] = 's';
+    printfFormat[put] = '\0';
+    FormatBuilt(piece, sizeof piece, printfFormat, insert.text != nullptr ? insert.text : "");
   } else if (conversion == 'd' || conversion == 'i' || conversion == 'u' || conversion == 'x' ||
              conversion == 'X') {
-    printfSpec[put++] = 'l';
-    printfSpec[put++] = 'l';
-    printfSpec[put++] = conversion;
-    printfSpec[put] = '\0';
-    FormatBuilt(piece, sizeof piece, printfSpec, static_cast<long long>(insert.number));
+    printfFormat[put++] = 'l';
+    printfFormat[put++] = 'l';
+    printfFormat[put++] = conversion;
+    printfFormat[put] = '\0';
+    FormatBuilt(piece, sizeof piece, printfFormat, static_cast<long long>(insert.number));
   } else {
     return false;
   }
@@ -98,23 +98,23 @@ void FormatInserts(char* out, std::uint32_t size, const char* format, const Inse
     }
     int number = *p++ - '0';
     if (IsDigit(*p)) number = number * 10 + (*p++ - '0');
-    const char* spec = nullptr;
-    std::uint32_t specLength = 0;
+    const char* conversionText = nullptr;
+    std::uint32_t conversionLength = 0;
     if (*p == '!') {
       const char* end = std::strchr(p + 1, '!');
       if (end != nullptr) {
-        spec = p + 1;
-        specLength = static_cast<std::uint32_t>(end - spec);
+        conversionText = p + 1;
+        conversionLength = static_cast<std::uint32_t>(end - conversionText);
         p = end + 1;
       }
     }
     const bool known = number >= 1 && number <= count;
     bool written = false;
-    if (known && spec == nullptr) {
+    if (known && conversionText == nullptr) {
       output.Put(inserts[number - 1].text != nullptr ? inserts[number - 1].text : "");
       written = true;
     } else if (known) {
-      written = Convert(spec, specLength, inserts[number - 1], &output);
+      written = Convert(conversionText, conversionLength, inserts[number - 1], &output);
     }
     if (!written) output.Put(start, static_cast<std::uint32_t>(p - start));
   }

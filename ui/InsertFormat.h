@@ -3,7 +3,7 @@
 // and may carry a printf-style conversion between two "!".
 //
 //   %1 .. %99     the insert with that number (a text, or a number given as one)
-//   %n!spec!      the insert converted by printf's "%spec" (d, i, u, x, X, s,
+//   %n!fmt!       the insert converted by printf's "%fmt" (d, i, u, x, X, s,
 //                 with flags, width and precision)
 //   %%  %.  %!  % the character after the "%"
 //   %n            a line break (carriage return and line feed)
