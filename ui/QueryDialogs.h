@@ -3,8 +3,9 @@
 // Each shows its question owned by gSession.mainWindow (none in silent mode),
 // reads and writes gQueryState, and returns the id of the button that closed
 // it (kButtonOk, kButtonCancel; the replace question also kButtonNo and
-// kButtonYesToAll). Windows shows the dialogs 5011 to 5014; Linux asks on the
-// terminal.
+// kButtonYesToAll). Windows shows the dialogs 5010 to 5014; one that cannot
+// be created at all answers kButtonCancel, so the pass stops instead of going
+// on with an answer nobody gave. Linux asks on the terminal.
 #pragma once
 
 namespace lbx {

@@ -6,7 +6,8 @@
 // counts as cancelled: accepting the empty field, as the dialog's default
 // button would, makes the extractor ask again at once, for ever. The replace
 // question takes its default button (replace), so an unattended run goes on as
-// it would after Enter.
+// it would after Enter. At a terminal the end of the input and Ctrl+C answer
+// Cancel.
 #include "platform/Console.h"
 #include "startup/BoundedText.h"
 #include "startup/LanguageTable.h"
