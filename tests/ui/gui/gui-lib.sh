@@ -14,6 +14,8 @@ GUI_TIMEOUT=${GUI_TIMEOUT:-40}
 gui_shot_number=0
 gui_xvfb_pid=
 gui_package_pid=
+# A folder outside GUI_WORK that the test made, removed at the end.
+gui_extra_folder=
 
 gui_fail() {
   echo "FAILED: $*" >&2
@@ -65,6 +67,7 @@ gui_cleanup() {
     kill "$gui_xvfb_pid" 2>/dev/null || true
     wait "$gui_xvfb_pid" 2>/dev/null || true
   fi
+  [ -z "$gui_extra_folder" ] || rm -rf "$gui_extra_folder"
 }
 
 gui_setup() {
