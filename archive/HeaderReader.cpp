@@ -121,7 +121,12 @@ int ArchiveExtractor::ReadBlock(std::uint32_t* storedSize) {
       return 0;
     }
     const std::uint32_t body = blockSize - blocks::kHeadSize;
-    if (ReadUpTo(file, block + blocks::kHeadSize, body) != static_cast<std::int64_t>(body)) return 0;
+    // A block cut short is a cut-off archive, not its end: ending quietly here
+    // would report a truncated download as a complete extraction.
+    if (ReadUpTo(file, block + blocks::kHeadSize, body) != static_cast<std::int64_t>(body)) {
+      Fail(kResultFileAccess);
+      return 0;
+    }
     if (!blocks::BlockCheckHolds(block, blockSize)) {
       Fail(kResultInvalidData);
       return 0;
@@ -146,7 +151,10 @@ int ArchiveExtractor::ReadBlock(std::uint32_t* storedSize) {
       Fail(kResultInvalidData);
       return 0;
     }
-    if (ReadUpTo(file, block, length) != static_cast<std::int64_t>(length)) return 0;
+    if (ReadUpTo(file, block, length) != static_cast<std::int64_t>(length)) {
+      Fail(kResultFileAccess);  // cut short, as above
+      return 0;
+    }
     if (!DecryptHeaderBlock(length, askAgain)) return 0;
     const std::uint32_t blockSize = blocks::Le16(block + 5);
     // Under a wrong password the size is noise as well; the check then fails.

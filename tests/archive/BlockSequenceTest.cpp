@@ -77,7 +77,11 @@ TEST_F(BlockSequence, CutOffBlocks) {
   struct Case {
     std::size_t keep;  // bytes of the second file's header that remain
     ResultCode result;
-  } cases[] = {{0, kResultOk}, {3, kResultFileAccess}, {6, kResultFileAccess}, {7, kResultOk}, {20, kResultOk}};
+  } cases[] = {// Cut at a block boundary: the sequence just ends. Cut inside a block
+               // (its head or its body): the archive is cut off, which must not
+               // pass for a complete one.
+               {0, kResultOk}, {3, kResultFileAccess}, {6, kResultFileAccess},
+               {7, kResultFileAccess}, {20, kResultFileAccess}};
   const Bytes header = StoredFileHeader("two", ToBytes("2"));
   for (const Case& c : cases) {
     Bytes cut(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(c.keep));
