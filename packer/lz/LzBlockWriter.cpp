@@ -149,6 +149,28 @@ void PlanCodeBlock(const LzItem* items, std::uint32_t count, const DistanceSlots
   plan->bits = kHeaderFixedBits + best + distanceBits;
 }
 
+std::uint64_t ItemBits(const LzItem* items, std::uint32_t count, const DistanceSlots& slots, const LzBlockPlan& plan,
+                       std::uint32_t previous) {
+  const bool two = plan.tableMode == LzTableMode::kTwo;
+  std::uint64_t bits = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const LzItem& item = items[i];
+    const std::uint32_t symbol = item.symbol;
+    bits += (two && previous > plan.switchSymbol) ? plan.mainB[symbol] : plan.mainA[symbol];
+    previous = symbol;
+    bits += item.lengthBits;
+    if (IsRepeat(symbol)) bits += plan.length[item.lengthSymbol];
+    if (symbol >= kLzFirstShort2 && symbol < kLzFirstShort3) bits += kShort2Bits[symbol - kLzFirstShort2];
+    if (symbol >= kLzFirstShort3 && symbol < kLzFirstLong) bits += kShort3Bits[symbol - kLzFirstShort3];
+    if (HasDistanceSlot(symbol)) {
+      const std::uint32_t extra = slots.extraBits[item.slot];
+      bits += plan.distance[item.slot] + extra;
+      if (plan.extendedDistances && extra >= 4) bits += plan.lowBits[item.distanceExtra & 15] - 4;
+    }
+  }
+  return bits;
+}
+
 void WriteCodeBlock(LzBitWriter& out, const LzItem* items, std::uint32_t count, const DistanceSlots& slots,
                     const LzBlockPlan& plan) {
   out.Put(0, 1);

@@ -51,6 +51,11 @@ struct LzBlockPlan {
 void PlanCodeBlock(const LzItem* items, std::uint32_t count, const DistanceSlots& slots,
                    const LzBlockChoices& choices, LzBlockPlan* plan);
 
+// Bits that items[0, count) take under a plan, headers left out; previous is
+// the symbol before the first item (the switch symbol at a block start).
+std::uint64_t ItemBits(const LzItem* items, std::uint32_t count, const DistanceSlots& slots, const LzBlockPlan& plan,
+                       std::uint32_t previous);
+
 void WriteCodeBlock(LzBitWriter& out, const LzItem* items, std::uint32_t count, const DistanceSlots& slots,
                     const LzBlockPlan& plan);
 

@@ -16,6 +16,8 @@ constexpr std::uint32_t kMaxWindowLog = 30;
 constexpr std::uint32_t kMaxBlockSymbols = 32767;
 constexpr std::uint32_t kSliceBytes = 32u << 20;  // entry bytes taken into the buffer at a time
 constexpr std::uint32_t kMinSplitItems = 4096;    // blocks are not split below this
+constexpr std::uint32_t kRawStretch = 8192;       // bytes of a block weighed against raw blocks at a time
+constexpr std::uint32_t kRawStretchMargin = 512;  // bits a cut must save: a block header more, statistics split
 
 // The largest distance the slot table of a window can code.
 std::uint32_t LargestDistance(const DistanceSlots& slots) {
@@ -152,11 +154,32 @@ void LzEncoder::EncodeRange(std::uint32_t from, std::uint32_t to, LzBitWriter& o
       bool raw = forcing.blockKind == 1;
       if (!raw) {
         PlanCodeBlock(items_.data(), static_cast<std::uint32_t>(items_.size()), *slots_, forcing.block, &plan);
-        // Raw blocks only stand a chance where LZ saves little.
-        if (forcing.blockKind == -1 && level_->rawEffort != 0 && plan.bits > 6ull * (q - p) &&
-            RawBlockEncoder::MayPay(data + p, q - p)) {
-          raw = RawBits(p, q) < plan.bits;
+        // Raw blocks only stand a chance where LZ saves less than a delta would.
+        if (forcing.blockKind == -1 && level_->rawEffort != 0 &&
+            RawBlockEncoder::EstimateBits(data + p, q - p) < plan.bits) {
+          raw = RawBits(p, q, ringPos_) < plan.bits;
         }
+      }
+      std::uint32_t cutItem = 0;
+      std::uint32_t cutFrom = 0;
+      std::uint32_t cutTo = 0;
+      if (!raw && forcing.blockKind == -1 && level_->rawEffort != 0 && FindRawStretch(p, plan, &cutItem, &cutFrom, &cutTo)) {
+        if (cutItem == 0) {
+          WriteRaw(out, p, cutTo);
+          p = cutTo;
+          continue;
+        }
+        // The items before the stretch make a block of their own; the parse
+        // starts again at the stretch.
+        items_.resize(cutItem);
+        state = state_;
+        for (const LzItem& item : items_) state.Apply(item, *slots_);
+        PlanCodeBlock(items_.data(), cutItem, *slots_, forcing.block, &plan);
+        WriteItems(out, 0, cutItem, 0, plan);
+        state_ = state;
+        ringPos_ = (ringPos_ + (cutFrom - p)) & (windowSize_ - 1);
+        p = cutFrom;
+        continue;
       }
       if (raw) {
         WriteRaw(out, p, q);  // the coder state stays as it was: raw bytes are no matches
@@ -234,9 +257,36 @@ void LzEncoder::WriteItems(LzBitWriter& out, std::uint32_t begin, std::uint32_t 
   for (std::uint32_t i = begin; i < end; ++i) ++counts_.mainSymbols[items_[i].symbol];
 }
 
+bool LzEncoder::FindRawStretch(std::uint32_t p, const LzBlockPlan& plan, std::uint32_t* item, std::uint32_t* from,
+                               std::uint32_t* to) {
+  // The block in stretches of about kRawStretch bytes, each priced under the
+  // block's codes and, where its bytes look skewed enough, as raw blocks.
+  const std::uint8_t* data = buffer_.data();
+  const std::uint32_t count = static_cast<std::uint32_t>(items_.size());
+  std::uint32_t first = 0;
+  std::uint32_t start = p;
+  std::uint32_t end = p;
+  std::uint32_t previous = plan.switchSymbol;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    end += items_[i].span;
+    if (end - start < kRawStretch && i + 1 < count) continue;
+    const std::uint64_t codeBits = ItemBits(items_.data() + first, i + 1 - first, *slots_, plan, previous);
+    if (RawBlockEncoder::EstimateBits(data + start, end - start) + kRawStretchMargin < codeBits &&
+        RawBits(start, end, (ringPos_ + (start - p)) & (windowSize_ - 1)) + kRawStretchMargin < codeBits) {
+      *item = first;
+      *from = start;
+      *to = end;
+      return true;
+    }
+    previous = items_[i].symbol;
+    first = i + 1;
+    start = end;
+  }
+  return false;
+}
+
 template <typename Visit>
-void LzEncoder::ForEachRawPiece(std::uint32_t from, std::uint32_t to, Visit visit) const {
-  std::uint32_t ring = ringPos_;
+void LzEncoder::ForEachRawPiece(std::uint32_t from, std::uint32_t to, std::uint32_t ring, Visit visit) const {
   for (std::uint32_t p = from; p < to;) {
     const std::uint32_t count = std::min({to - p, RawBlockEncoder::kMaxBytes, windowSize_ - ring});
     visit(p, count);
@@ -245,9 +295,9 @@ void LzEncoder::ForEachRawPiece(std::uint32_t from, std::uint32_t to, Visit visi
   }
 }
 
-std::uint64_t LzEncoder::RawBits(std::uint32_t from, std::uint32_t to) {
+std::uint64_t LzEncoder::RawBits(std::uint32_t from, std::uint32_t to, std::uint32_t ring) {
   std::uint64_t bits = 0;
-  ForEachRawPiece(from, to, [&](std::uint32_t p, std::uint32_t count) {
+  ForEachRawPiece(from, to, ring, [&](std::uint32_t p, std::uint32_t count) {
     std::uint64_t pieceBits;
     raw_.ChooseLayout(buffer_.data() + p, count, level_->rawEffort, &pieceBits);
     bits += pieceBits;
@@ -256,7 +306,7 @@ std::uint64_t LzEncoder::RawBits(std::uint32_t from, std::uint32_t to) {
 }
 
 void LzEncoder::WriteRaw(LzBitWriter& out, std::uint32_t from, std::uint32_t to) {
-  ForEachRawPiece(from, to, [&](std::uint32_t p, std::uint32_t count) {
+  ForEachRawPiece(from, to, ringPos_, [&](std::uint32_t p, std::uint32_t count) {
     RawBlockLayout layout = options_.forcing.rawLayout;
     if (!options_.forcing.rawLayoutFixed) {
       std::uint64_t bits;

@@ -106,10 +106,15 @@ class LzEncoder {
   void WriteItems(LzBitWriter& out, std::uint32_t begin, std::uint32_t end, std::uint32_t depth,
                   const LzBlockPlan& whole);
   void WriteRaw(LzBitWriter& out, std::uint32_t from, std::uint32_t to);
-  std::uint64_t RawBits(std::uint32_t from, std::uint32_t to);
+  // Bits of [from, to) as raw blocks, the first starting at window position ring.
+  std::uint64_t RawBits(std::uint32_t from, std::uint32_t to, std::uint32_t ring);
+  // The first stretch of the block parsed from p that raw blocks code for
+  // less: its first item and its bytes.
+  bool FindRawStretch(std::uint32_t p, const LzBlockPlan& plan, std::uint32_t* item, std::uint32_t* from,
+                      std::uint32_t* to);
   // Splits [from, to) into raw blocks that neither pass 32767 bytes nor the window end.
   template <typename Visit>
-  void ForEachRawPiece(std::uint32_t from, std::uint32_t to, Visit visit) const;
+  void ForEachRawPiece(std::uint32_t from, std::uint32_t to, std::uint32_t ring, Visit visit) const;
 
   LzEncoderOptions options_;
   const Level* level_ = nullptr;

@@ -145,6 +145,25 @@ struct LzCoderState {
     repDistances[1] = repDistances[0];
     repDistances[0] = distance;
   }
+
+  // What the decoder's state becomes after the item.
+  void Apply(const LzItem& item, const DistanceSlots& slots) {
+    const std::uint32_t symbol = item.symbol;
+    if (symbol < kLzLastRepeatMatch || symbol == kLzLastDistanceByte) return;
+    if (symbol == kLzLastRepeatMatch) {
+      PushMatch(lastRepDistance);
+    } else if (symbol < kLzFirstShort2) {
+      lastRepDistance = repDistances[symbol - kLzFirstRepeat];
+      lastRepLength = item.span;
+      PushMatch(lastRepDistance);
+    } else if (symbol < kLzFirstShort3) {
+      PushMatch(kShort2Base[symbol - kLzFirstShort2] + item.shortExtra + 1);
+    } else if (symbol < kLzFirstLong) {
+      PushMatch(kShort3Base[symbol - kLzFirstShort3] + item.shortExtra + 1);
+    } else {
+      PushMatch(slots.base[item.slot] + item.distanceExtra + 1);
+    }
+  }
 };
 
 }  // namespace lbx

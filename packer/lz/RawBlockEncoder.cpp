@@ -84,12 +84,12 @@ RawBlockLayout RawBlockEncoder::ChooseLayout(const std::uint8_t* data, std::uint
   return best;
 }
 
-bool RawBlockEncoder::MayPay(const std::uint8_t* data, std::uint32_t count) {
-  // The code block already spends about the order-0 entropy of its
-  // literals; the raw block's models can only beat it where the bytes, or
-  // their differences at distance 1, 2 or 4, are clearly skewed.
+std::uint64_t RawBlockEncoder::EstimateBits(const std::uint8_t* data, std::uint32_t count) {
+  // The order-0 entropy of the bytes, or of their differences at distance 1,
+  // 2 or 4, whichever is least, over a sample: about what the adaptive models
+  // reach after the delta channels have found their distance.
   const std::uint32_t n = count < 4 * kSampleBytes ? count : 4 * kSampleBytes;
-  if (n < 64) return true;
+  if (n < 64) return 0;
   double best = 8.0;
   for (const std::uint32_t distance : {0u, 1u, 2u, 4u}) {
     std::uint32_t histogram[256] = {};
@@ -103,7 +103,7 @@ bool RawBlockEncoder::MayPay(const std::uint8_t* data, std::uint32_t count) {
     }
     best = std::min(best, entropy / total);
   }
-  return best < 7.5;
+  return static_cast<std::uint64_t>(best * count) + kHeaderBits;
 }
 
 void RawBlockEncoder::Write(LzBitWriter& out, const std::uint8_t* data, std::uint32_t count,

@@ -39,9 +39,10 @@ class RawBlockEncoder {
   // bytes under the layout.
   std::uint64_t BlockBits(const std::uint8_t* data, std::uint32_t count, const RawBlockLayout& layout);
 
-  // Whether a raw block could beat the literals of a code block at all: a
-  // quick look at the entropy of the bytes and of their differences.
-  static bool MayPay(const std::uint8_t* data, std::uint32_t count);
+  // A quick estimate of the bits raw blocks would take for count bytes, from
+  // the entropy of the bytes and of their differences; 0 for a handful of
+  // bytes, whose exact price is cheap.
+  static std::uint64_t EstimateBits(const std::uint8_t* data, std::uint32_t count);
 
   // The cheapest layout among those that `effort` (0 to 2) tries, judged on
   // the first few kilobytes, and the bits of the whole block under it.

@@ -171,6 +171,27 @@ TEST(LzFeatureTest, RawBlocksWinOnSoundAndLoseOnText) {
   EXPECT_EQ(counts.rawBlocks, 0u);
 }
 
+TEST(LzFeatureTest, TablesOfNumbersAmidTextBecomeRawBlocks) {
+  // 32-bit counters between stretches of text: the block that the parse makes
+  // is cut where the counters begin, they go as raw blocks with four delta
+  // channels, and the text after them as a code block again.
+  Bytes data = WordText(30000, 70);
+  for (std::uint32_t i = 0; i < 6000; ++i) {
+    const std::uint32_t v = 1000 + i * 12 + (i * 7919) % 4;
+    for (int k = 0; k < 4; ++k) data.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+  }
+  const Bytes tail = WordText(30000, 71);
+  data.insert(data.end(), tail.begin(), tail.end());
+  LzEncoderOptions options;
+  options.level = 5;
+  LzEncoderCounts counts;
+  const std::size_t mixed = ExpectRoundTrip(data, options, &counts);
+  EXPECT_GT(counts.rawBlocks, 0u);
+  EXPECT_GE(counts.codeBlocks[0] + counts.codeBlocks[1] + counts.codeBlocks[2], 2u);
+  options.forcing.blockKind = 0;
+  EXPECT_LT(mixed + 2000, ExpectRoundTrip(data, options));
+}
+
 TEST(LzFeatureTest, ShortBlocksAndMixedBlockKinds) {
   // Many small blocks, code and raw alternating with the content.
   Bytes data;
