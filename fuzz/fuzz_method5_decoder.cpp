@@ -1,0 +1,75 @@
+// Decodes arbitrary bytes as the packed stream of a method-5 (sound) entry,
+// twice with one decoder object, as consecutive files of a pass reuse it.
+// Output is decoded but discarded. Whatever the bytes, the decoder must end
+// (28080 for damaged data) without touching memory outside its buffers.
+//
+// The upper two bytes of the three length fields of the stream's header are
+// cleared before decoding: a length near 2^32 is a valid request to copy or
+// decode gigabytes, which only slows the search down without reaching new code.
+// In stream order the header's byte h sits at file byte 4 * (h / 4) + 3 - h % 4.
+//
+// Past the end of the input the source goes on with a fixed non-zero pattern,
+// standing for the stale words a bit reader holds after an entry's last byte.
+// Endless zeros there would make every unary run that starts near the end
+// count to its limit of 2^32 bits (a fraction of a second natively, seconds
+// under the fuzzing instrumentation); the run limit itself is covered by the
+// decoder's tests.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "codecs/BitReader.h"
+#include "codecs/DecodeContext.h"
+#include "codecs/PackedSource.h"
+#include "codecs/audio/Method5Decoder.h"
+
+namespace {
+
+class FuzzSource final : public lbx::PackedSource {
+ public:
+  explicit FuzzSource(const std::vector<std::uint8_t>& data) : data_(data) {}
+  void Rewind() { position_ = 0; }
+  std::int64_t ReadPacked(void* destination, std::uint32_t count) override {
+    std::size_t n = data_.size() - position_;
+    if (n > count) n = count;
+    if (n != 0) std::memcpy(destination, data_.data() + position_, n);
+    std::memset(static_cast<std::uint8_t*>(destination) + n, 0x5A, count - n);
+    position_ += n;
+    return static_cast<std::int64_t>(count);
+  }
+
+ private:
+  const std::vector<std::uint8_t>& data_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::uint8_t> stream(data, data + size);
+  if (stream.size() < 20) stream.resize(20, 0x5A);  // the header is whole, its lengths then cleared
+  // Header bytes 2, 3 (lead), 6, 7 (trail) and 10, 11 (sample bytes).
+  for (std::size_t at : {1u, 0u, 5u, 4u, 9u, 8u}) stream[at] = 0;
+
+  FuzzSource source(stream);
+  auto bits = std::make_unique<lbx::BitReader>();
+  bits->Attach(&source);
+  lbx::UnpackRecord record{};
+  lbx::ResultCode result = lbx::kResultOk;
+  const std::int32_t discard = 1;
+  const lbx::platform::FileHandle file = lbx::platform::kInvalidFileHandle;
+  lbx::DecodeContext context{&result, &record, &source, bits.get(), &discard, &file, nullptr, 0};
+
+  auto decoder = std::make_unique<lbx::Method5Decoder>();
+  if (decoder->Setup(context) != lbx::kResultOk) return 0;
+  for (int entry = 0; entry < 2; ++entry) {
+    record = lbx::UnpackRecord{};
+    record.unpackedSize = size;
+    record.crcRegister = 0xFFFFFFFFu;
+    result = lbx::kResultOk;
+    source.Rewind();
+    decoder->DecodeFile({0, 0, 0});
+  }
+  return 0;
+}
