@@ -15,7 +15,7 @@ constexpr std::uint32_t kMinWindowLog = 15;
 constexpr std::uint32_t kMaxWindowLog = 30;
 constexpr std::uint32_t kMaxBlockSymbols = 32767;
 constexpr std::uint32_t kSliceBytes = 32u << 20;  // entry bytes taken into the buffer at a time
-constexpr std::uint32_t kMinSplitItems = 4096;    // blocks are not split below this
+constexpr std::uint32_t kMinSplitItems = 2048;    // pieces of a block are not cut smaller
 constexpr std::uint32_t kRawStretch = 8192;       // bytes of a block weighed against raw blocks at a time
 constexpr std::uint32_t kRawStretchMargin = 512;  // bits a cut must save: a block header more, statistics split
 
@@ -28,16 +28,16 @@ std::uint32_t LargestDistance(const DistanceSlots& slots) {
 }  // namespace
 
 const LzEncoder::Level& LzEncoder::LevelFor(std::uint32_t level) {
-  //                                   depth nice tree   optimal passes lazy dict raw region  split  accelerate
-  static constexpr Level kLevels[9] = {{4, 16, false, false, 1, 0, 20, 0, 1u << 20, false, 32},
-                                       {8, 32, false, false, 1, 1, 21, 1, 1u << 20, false, 64},
-                                       {4, 16, true, true, 1, 0, 22, 1, 1u << 18, false, 256},
-                                       {12, 32, true, true, 1, 0, 22, 1, 1u << 18, false, 512},
-                                       {24, 64, true, true, 1, 0, 23, 1, 1u << 18, false, 1024},
-                                       {32, 96, true, true, 1, 0, 23, 1, 1u << 18, true, 2048},
-                                       {48, 128, true, true, 2, 0, 23, 2, 1u << 18, true, 4096},
-                                       {96, 192, true, true, 3, 0, 23, 2, 1u << 18, true, 8192},
-                                       {256, 273, true, true, 4, 0, 23, 2, 1u << 18, true, 16384}};
+  //                                   depth nice tree   optimal passes lazy dict raw region  parts  accelerate
+  static constexpr Level kLevels[9] = {{4, 16, false, false, 1, 0, 20, 0, 1u << 20, 1, 32},
+                                       {8, 32, false, false, 1, 1, 21, 1, 1u << 20, 1, 64},
+                                       {4, 16, true, true, 1, 0, 22, 1, 1u << 18, 1, 256},
+                                       {12, 32, true, true, 1, 0, 22, 1, 1u << 18, 1, 512},
+                                       {24, 64, true, true, 1, 0, 23, 1, 1u << 18, 2, 1024},
+                                       {32, 96, true, true, 1, 0, 23, 1, 1u << 18, 4, 2048},
+                                       {48, 128, true, true, 2, 0, 23, 2, 1u << 18, 4, 4096},
+                                       {96, 192, true, true, 3, 0, 23, 2, 1u << 18, 8, 8192},
+                                       {256, 273, true, true, 4, 0, 23, 2, 1u << 18, 8, 16384}};
   return kLevels[std::clamp<std::uint32_t>(level, 1, 9) - 1];
 }
 
@@ -175,7 +175,7 @@ void LzEncoder::EncodeRange(std::uint32_t from, std::uint32_t to, LzBitWriter& o
         state = state_;
         for (const LzItem& item : items_) state.Apply(item, *slots_);
         PlanCodeBlock(items_.data(), cutItem, *slots_, forcing.block, &plan);
-        WriteItems(out, 0, cutItem, 0, plan);
+        WriteItems(out, cutItem, plan);
         state_ = state;
         ringPos_ = (ringPos_ + (cutFrom - p)) & (windowSize_ - 1);
         p = cutFrom;
@@ -184,7 +184,7 @@ void LzEncoder::EncodeRange(std::uint32_t from, std::uint32_t to, LzBitWriter& o
       if (raw) {
         WriteRaw(out, p, q);  // the coder state stays as it was: raw bytes are no matches
       } else {
-        WriteItems(out, 0, static_cast<std::uint32_t>(items_.size()), 0, plan);
+        WriteItems(out, static_cast<std::uint32_t>(items_.size()), plan);
         state_ = state;
         ringPos_ = (ringPos_ + (q - p)) & (windowSize_ - 1);
       }
@@ -234,26 +234,49 @@ std::uint32_t LzEncoder::ParseBlock(std::uint32_t p, LzCoderState& state) {
   return q;
 }
 
-void LzEncoder::WriteItems(LzBitWriter& out, std::uint32_t begin, std::uint32_t end, std::uint32_t depth,
-                           const LzBlockPlan& whole) {
-  // A block whose halves are cheaper apart is written as two (the strong
-  // levels look two halvings deep).
-  const std::uint32_t count = end - begin;
-  if (level_->splitBlocks && depth < 2 && count >= 2 * kMinSplitItems) {
-    const std::uint32_t middle = begin + count / 2;
-    LzBlockPlan left;
-    LzBlockPlan right;
-    PlanCodeBlock(items_.data() + begin, middle - begin, *slots_, options_.forcing.block, &left);
-    PlanCodeBlock(items_.data() + middle, end - middle, *slots_, options_.forcing.block, &right);
-    if (left.bits + right.bits < whole.bits) {
-      WriteItems(out, begin, middle, depth + 1, left);
-      WriteItems(out, middle, end, depth + 1, right);
-      return;
+void LzEncoder::WriteItems(LzBitWriter& out, std::uint32_t count, const LzBlockPlan& whole) {
+  // The block in up to splitParts equal pieces; consecutive pieces are grouped
+  // into the blocks that cost least, each with its own tables (a shortest
+  // path over the piece boundaries).
+  const std::uint32_t parts = std::min(level_->splitParts, count / kMinSplitItems);
+  if (parts < 2) {
+    WriteBlock(out, 0, count, whole);
+    return;
+  }
+  std::vector<std::uint32_t> bounds(parts + 1);
+  for (std::uint32_t i = 0; i <= parts; ++i) bounds[i] = static_cast<std::uint32_t>(std::uint64_t{count} * i / parts);
+  std::vector<LzBlockPlan> plans(static_cast<std::size_t>(parts) * (parts + 1));
+  auto plan = [&](std::uint32_t i, std::uint32_t j) -> LzBlockPlan& { return plans[i * (parts + 1) + j]; };
+  std::vector<std::uint64_t> best(parts + 1, ~0ull);
+  std::vector<std::uint32_t> from(parts + 1, 0);
+  best[0] = 0;
+  for (std::uint32_t j = 1; j <= parts; ++j) {
+    for (std::uint32_t i = 0; i < j; ++i) {
+      if (i == 0 && j == parts) {
+        plan(i, j) = whole;
+      } else {
+        PlanCodeBlock(items_.data() + bounds[i], bounds[j] - bounds[i], *slots_, options_.forcing.block, &plan(i, j));
+      }
+      const std::uint64_t bits = best[i] + plan(i, j).bits;
+      if (bits < best[j]) {
+        best[j] = bits;
+        from[j] = i;
+      }
     }
   }
-  WriteCodeBlock(out, items_.data() + begin, count, *slots_, whole);
-  ++counts_.codeBlocks[static_cast<std::uint32_t>(whole.tableMode)];
-  if (whole.extendedDistances) ++counts_.extendedBlocks;
+  std::vector<std::uint32_t> cuts;
+  for (std::uint32_t j = parts; j != 0; j = from[j]) cuts.push_back(j);
+  std::uint32_t i = 0;
+  for (std::size_t k = cuts.size(); k-- > 0;) {
+    WriteBlock(out, bounds[i], bounds[cuts[k]], plan(i, cuts[k]));
+    i = cuts[k];
+  }
+}
+
+void LzEncoder::WriteBlock(LzBitWriter& out, std::uint32_t begin, std::uint32_t end, const LzBlockPlan& plan) {
+  WriteCodeBlock(out, items_.data() + begin, end - begin, *slots_, plan);
+  ++counts_.codeBlocks[static_cast<std::uint32_t>(plan.tableMode)];
+  if (plan.extendedDistances) ++counts_.extendedBlocks;
   for (std::uint32_t i = begin; i < end; ++i) ++counts_.mainSymbols[items_[i].symbol];
 }
 

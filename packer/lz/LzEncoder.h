@@ -93,7 +93,7 @@ class LzEncoder {
     std::uint32_t dictionaryLog;
     std::uint32_t rawEffort;
     std::uint32_t regionBytes;
-    bool splitBlocks;
+    std::uint32_t splitParts;  // pieces a parsed block may be cut into
     std::uint32_t accelerateAfter;  // positions without a match before the finder skips ahead
   };
   static const Level& LevelFor(std::uint32_t level);
@@ -103,8 +103,9 @@ class LzEncoder {
   void EncodeRange(std::uint32_t from, std::uint32_t to, LzBitWriter& out);
   // Parses one block's worth from p on into items_; returns where it ends.
   std::uint32_t ParseBlock(std::uint32_t p, LzCoderState& state);
-  void WriteItems(LzBitWriter& out, std::uint32_t begin, std::uint32_t end, std::uint32_t depth,
-                  const LzBlockPlan& whole);
+  // Writes items_[0, count), whose plan as one block is whole, as the blocks that cost least.
+  void WriteItems(LzBitWriter& out, std::uint32_t count, const LzBlockPlan& whole);
+  void WriteBlock(LzBitWriter& out, std::uint32_t begin, std::uint32_t end, const LzBlockPlan& plan);
   void WriteRaw(LzBitWriter& out, std::uint32_t from, std::uint32_t to);
   // Bits of [from, to) as raw blocks, the first starting at window position ring.
   std::uint64_t RawBits(std::uint32_t from, std::uint32_t to, std::uint32_t ring);
