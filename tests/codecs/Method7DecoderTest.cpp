@@ -15,6 +15,7 @@
 
 #include "DecodeHarness.h"
 #include "Method7StreamWriter.h"
+#include "codecs/Dispatch.h"
 #include "codecs/filters/E8Transform.h"
 #include "crypto/Crc32.h"
 
@@ -464,6 +465,37 @@ TEST_F(Method7DecoderTest, DamagedStreamsEndAndStillFlush) {
       EXPECT_TRUE(harness.result == kResultInvalidData || out != expected);
     }
   }
+}
+
+TEST_F(Method7DecoderTest, DispatchedAsMethodSevenWithSolidFlagAndDictionary) {
+  // Through the dispatcher: header flag 4 continues the decoder kept in its
+  // slot, bits 8 to 11 give the dictionary (1 here: 64 KiB), and damaged data
+  // come out as a CRC mismatch.
+  DecoderSlots slots{};
+  EntryContinuation continuation{};
+  Writer w(k64K);
+  const auto run = [&](const std::vector<std::uint8_t>& packed, std::size_t size, std::uint32_t crc,
+                       std::uint32_t flags) {
+    harness.BeginEntry(packed, size);
+    const EntryCoding entry{20, 7, flags, packed.size(), size, crc, 0, 0};
+    DecodeEntry(harness.context, slots, entry, continuation);
+    return harness.Output();
+  };
+  const auto crcOf = [](const std::vector<std::uint8_t>& bytes) {
+    return Crc32Update(0xFFFFFFFFu, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  };
+  for (std::uint32_t entryIndex = 0; entryIndex < 2; ++entryIndex) {
+    w.BeginEntry(entryIndex != 0);
+    WriteText(w, 3000, 20 + entryIndex);
+    w.Match(100, static_cast<std::uint32_t>(w.output.size()) + 50);  // into entry 1 once solid
+    const std::vector<std::uint8_t> expected = w.output;
+    const std::vector<std::uint8_t> packed = w.Finish();
+    EXPECT_EQ(run(packed, expected.size(), crcOf(expected), 0x100u | (entryIndex != 0 ? 4u : 0u)), expected);
+    EXPECT_EQ(harness.result, kResultOk);
+  }
+  run(std::vector<std::uint8_t>(64, 0xFF), 100, 0, 0x100u);
+  EXPECT_EQ(harness.result, kResultCrcMismatch);
+  DestroyDecoders(slots);
 }
 
 }  // namespace
