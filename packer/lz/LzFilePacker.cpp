@@ -27,7 +27,11 @@ bool IsLzDictionarySize(std::uint64_t size) {
 
 LzFilePacker::LzFilePacker(std::uint32_t method, std::uint32_t level, std::uint32_t dictionarySize,
                            std::uint64_t totalBytes, bool solid)
-    : method_(method), solid_(solid), encoder_(OptionsFor(level, dictionarySize, totalBytes)) {}
+    : method_(method),
+      level_(level),
+      dictionarySize_(dictionarySize),
+      solid_(solid),
+      encoder_(std::make_unique<LzEncoder>(OptionsFor(level, dictionarySize, totalBytes))) {}
 
 ResultCode LzFilePacker::Pack(const std::string& path, FileHeaderFields& header, std::vector<std::uint8_t>* packed) {
   FileDataSource source;
@@ -45,8 +49,9 @@ ResultCode LzFilePacker::Pack(const std::string& path, FileHeaderFields& header,
 
 ResultCode LzFilePacker::PackBytes(const std::vector<std::uint8_t>& data, FileHeaderFields& header,
                                    std::vector<std::uint8_t>* packed) {
+  if (!solid_) encoder_ = std::make_unique<LzEncoder>(OptionsFor(level_, dictionarySize_, data.size()));
   LzPackedEntry entry;
-  const ResultCode result = encoder_.Encode(data, solid_, &entry);
+  const ResultCode result = encoder_->Encode(data, solid_, &entry);
   if (result != kResultOk) return result;
   header.unpackedSize = data.size();
   header.dataCrc = entry.dataCrc;

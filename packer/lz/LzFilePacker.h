@@ -4,9 +4,11 @@
 // method, dictionary bits 8 to 11 of the flags, the stream header flag, the
 // CRC and both sizes.
 //
-// Outside a solid run a file that would not get smaller is stored (method 0)
-// instead; inside one every file stays with the encoder, because a stored
-// entry would leave a gap in the window that the decoder never sees.
+// Outside a solid run each file gets a dictionary no larger than itself (so
+// that the extractor allocates no more window than the file needs), and a file
+// that would not get smaller is stored (method 0) instead; inside a run every
+// file stays with the one encoder and its dictionary, because a stored entry
+// would leave a gap in the window that the decoder never sees.
 #pragma once
 
 #include <cstdint>
@@ -37,12 +39,15 @@ class LzFilePacker {
   ResultCode PackBytes(const std::vector<std::uint8_t>& data, FileHeaderFields& header,
                        std::vector<std::uint8_t>* packed);
 
-  std::uint32_t DictionarySize() const { return encoder_.DictionarySize(); }
+  // The dictionary of the last file packed (before the first: of the run).
+  std::uint32_t DictionarySize() const { return encoder_->DictionarySize(); }
 
  private:
   std::uint32_t method_;
+  std::uint32_t level_;
+  std::uint32_t dictionarySize_;
   bool solid_;
-  LzEncoder encoder_;
+  std::unique_ptr<LzEncoder> encoder_;
 };
 
 // Whether size is a dictionary the format can name: a power of two, 2^15 to 2^30.

@@ -78,6 +78,8 @@ TEST_F(LzMethodTest, EachMethodAndLevelComesBack) {
     ASSERT_EQ(prose.size(), 8u) << listing_;
     EXPECT_LT(std::stoull(prose[4]), 200000u / 4);
     EXPECT_EQ(prose[6].substr(0, 2), std::string(c.method).substr(1));
+    // Outside a solid run a file's dictionary is no larger than the file.
+    EXPECT_NE(prose[6].find(":256K"), std::string::npos) << prose[6];
     // Noise does not shrink: it is stored.
     EXPECT_EQ(ListedFields(listing_, "src\\noise.bin")[6].substr(0, 2), "m0") << listing_;
   }
