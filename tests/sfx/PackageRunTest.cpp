@@ -8,6 +8,7 @@
 // must also leave their output empty.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -15,12 +16,25 @@
 
 #include "packer/SettingsBlockWriter.h"
 #include "platform/ChildProcess.h"
+#include "startup/SettingsBlock.h"
+#include "startup/SettingsFields.h"
 #include "tests/sfx/SfxTestSupport.h"
 
 namespace lbx {
 namespace {
 
 namespace fs = test::fs;
+
+// Where the stub's own scan finds the settings block of a package. The stub's
+// code holds the magic text too (past 50,000 once it is large enough), so a
+// plain text search could land inside the program.
+std::size_t SettingsBlockOffset(const std::string& package) {
+  if (package.size() <= kSettingsSearchStart) return std::string::npos;
+  const std::size_t n = std::min<std::size_t>(package.size() - kSettingsSearchStart, kSettingsWindowSize);
+  const std::int64_t i = FindSettingsHead(reinterpret_cast<const unsigned char*>(package.data()) + kSettingsSearchStart,
+                                          static_cast<std::uint32_t>(n));
+  return i < 0 ? std::string::npos : kSettingsSearchStart + static_cast<std::size_t>(i);
+}
 
 constexpr std::uint32_t kPatience = 60000;  // ms; ample for Wine's start-up
 
@@ -147,7 +161,7 @@ TEST_F(PackageRunTest, DamagedAndTruncatedPackagesEndWithTheirExitCode) {
   const fs::path package = BuiltPackage("intact", {"--silent", "--target", (root_ / "out").string()});
   const std::string bytes = test::ReadText(package);
   const std::size_t readme = bytes.find("Read me first.");
-  const std::size_t block = bytes.find("LB5SFX", 50000);
+  const std::size_t block = SettingsBlockOffset(bytes);
   const std::size_t mainHeader = bytes.find("-lbx-", block) - 7;
   ASSERT_NE(readme, std::string::npos);
   ASSERT_NE(block, std::string::npos);
@@ -198,7 +212,7 @@ TEST_F(PackageRunTest, StartupErrorsEndWithTheirKind) {
   ASSERT_EQ(BuildPackage(stubBytes, block, {}, &brokenPackage), SettingsWriteResult::Ok);
 
   const std::string intact = test::ReadText(BuiltPackage("intact", {"--silent"}));
-  const std::size_t head = intact.find("LB5SFX", 50000);
+  const std::size_t head = SettingsBlockOffset(intact);
   ASSERT_NE(head, std::string::npos);
 
   const char* const kNoBlock = "Could not locate meta data.";
