@@ -9,6 +9,7 @@
 #include "codecs/UnpackRecord.h"
 #include "codecs/filters/ChannelFilter.h"
 #include "codecs/filters/ImageFilter.h"
+#include "codecs/filters/ImagePrediction.h"
 #include "packer/lz/ForwardDelta.h"
 
 namespace lbx {
@@ -82,73 +83,17 @@ void ChannelForward(DeltaState* states, const LzFilterSettings& s, std::uint8_t*
   }
 }
 
-std::uint32_t Magnitude(std::uint8_t b) { return b < 128 ? b : 256u - b; }
-int Absolute(int value) { return value < 0 ? -value : value; }
-std::uint8_t Paeth(std::uint8_t left, std::uint8_t up, std::uint8_t upLeft) {
-  const int q = static_cast<int>(up) - upLeft + left;
-  const int dl = Absolute(q - left);
-  const int du = Absolute(q - up);
-  const int dul = Absolute(q - upLeft);
-  if (dl <= du && dl <= dul) return left;
-  return du <= dul ? up : upLeft;
-}
-std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
 // The residuals that codecs/filters/ImageFilter.cpp turns into these pixels:
 // its predictions depend only on bytes already decoded (which are these) and
-// on its state, so the packer can step the same state along the original.
+// on its state, so the packer steps the same model along the original.
 void ImageForward(ImageFilterState& state, std::uint8_t* data, std::uint32_t count) {
   if (count <= 3) return;
-  std::vector<std::uint8_t> d(data, data + count);
+  const std::vector<std::uint8_t> d(data, data + count);
   const std::int64_t stride = state.stride;
   for (std::uint32_t i = 3; i < count; ++i) {
-    const std::uint8_t left = d[i - 3];
-    const std::int64_t u = static_cast<std::int64_t>(i) - stride;
-    std::uint8_t p1 = left;
-    std::uint8_t p3 = left;
-    std::uint8_t p4 = left;
-    if (u >= 0) {
-      const std::uint8_t up = d[u];
-      p1 = up;
-      if (u > 2) {
-        const std::uint8_t upLeft = d[u - 3];
-        p3 = static_cast<std::uint8_t>((up + left) / 2);
-        p4 = Paeth(left, up, upLeft);
-      }
-    }
-    std::uint8_t prediction = 0;
-    switch (state.mode) {
-      case 1: prediction = p1; break;
-      case 2: prediction = left; break;
-      case 3: prediction = p3; break;
-      case 4: prediction = p4; break;
-      default: break;
-    }
-    const std::uint8_t v = d[i];
-    data[i] = static_cast<std::uint8_t>(v - prediction);
-    state.costs[0] += Magnitude(v);
-    state.costs[1] += Magnitude(static_cast<std::uint8_t>(v - p1));
-    state.costs[2] += Magnitude(static_cast<std::uint8_t>(v - left));
-    state.costs[3] += Magnitude(static_cast<std::uint8_t>(v - p3));
-    state.costs[4] += Magnitude(static_cast<std::uint8_t>(v - p4));
-    if (state.period <= state.counter) {
-      std::int32_t best = 0;
-      for (std::int32_t m = 1; m < 5; ++m) {
-        if (state.costs[m] < state.costs[best]) best = m;
-      }
-      if (best == state.mode && state.growth == 1) {
-        const std::int32_t longer = WrappingAdd(state.period, state.periodStep);
-        state.period = longer < state.periodLimit ? longer : state.periodLimit;
-      } else {
-        state.period = state.periodStep;
-      }
-      state.mode = best;
-      std::memset(state.costs, 0, sizeof state.costs);
-      state.counter = 0;
-    }
-    state.counter = WrappingAdd(state.counter, 1);
+    const ImagePredictions p = PredictImageByte(d.data(), i, stride);
+    data[i] = static_cast<std::uint8_t>(d[i] - ImagePrediction(state, p));
+    UpdateImageState(state, d[i], p);
   }
 }
 
