@@ -49,7 +49,8 @@ ResultCode LzFilePacker::Pack(const std::string& path, FileHeaderFields& header,
 
 ResultCode LzFilePacker::PackBytes(const std::vector<std::uint8_t>& data, FileHeaderFields& header,
                                    std::vector<std::uint8_t>* packed) {
-  if (!solid_) encoder_ = std::make_unique<LzEncoder>(OptionsFor(level_, dictionarySize_, data.size()));
+  // (A size hint of 0 would mean "unknown" and bring the level's full window.)
+  if (!solid_) encoder_ = std::make_unique<LzEncoder>(OptionsFor(level_, dictionarySize_, data.size() + 1));
   LzPackedEntry entry;
   const ResultCode result = encoder_->Encode(data, solid_, &entry);
   if (result != kResultOk) return result;
