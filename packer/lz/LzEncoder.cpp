@@ -45,7 +45,9 @@ LzEncoder::LzEncoder(const LzEncoderOptions& options) : options_(options) {
   level_ = &LevelFor(options.level);
   std::uint32_t log = level_->dictionaryLog;
   if (options.dictionarySize != 0) {
-    log = static_cast<std::uint32_t>(std::countr_zero(options.dictionarySize));
+    // A size the format cannot name (no power of two) leaves no window; Encode refuses it.
+    log = std::has_single_bit(options.dictionarySize) ? static_cast<std::uint32_t>(std::countr_zero(options.dictionarySize))
+                                                     : 0;
   } else if (options.sizeHint != 0) {
     // No point in a window beyond what there is to pack.
     std::uint32_t needed = kMinWindowLog;
@@ -53,7 +55,7 @@ LzEncoder::LzEncoder(const LzEncoderOptions& options) : options_(options) {
     log = needed;
   }
   windowSize_ = log <= 31 ? 1u << log : 0;
-  dictionaryIndex_ = log - kMinWindowLog;
+  dictionaryIndex_ = log >= kMinWindowLog ? log - kMinWindowLog : 0;
   rules_.niceLength = level_->niceLength;
   rules_.lazySteps = level_->lazySteps;
   rules_.allowed = options.forcing.allowedClasses;
@@ -118,7 +120,7 @@ ResultCode LzEncoder::Encode(std::span<const std::uint8_t> data, bool solid, LzP
   state_ = LzCoderState{};
   for (std::size_t done = 0; done < source.size();) {
     const std::uint32_t take = static_cast<std::uint32_t>(std::min<std::size_t>(source.size() - done, kSliceBytes));
-    if (buffer_.size() + take > capacity_) Slide(take);
+    if (buffer_.size() + take > capacity_) Slide();
     const std::uint32_t from = static_cast<std::uint32_t>(buffer_.size());
     buffer_.insert(buffer_.end(), source.begin() + static_cast<std::ptrdiff_t>(done),
                    source.begin() + static_cast<std::ptrdiff_t>(done + take));
@@ -129,12 +131,11 @@ ResultCode LzEncoder::Encode(std::span<const std::uint8_t> data, bool solid, LzP
   return kResultOk;
 }
 
-void LzEncoder::Slide(std::uint32_t room) {
+void LzEncoder::Slide() {
   // Keep what the window can still reach; everything moves down by delta.
   const std::uint32_t size = static_cast<std::uint32_t>(buffer_.size());
   const std::uint32_t keep = std::min(size, maxDistance_);
   const std::uint32_t delta = size - keep;
-  (void)room;
   if (delta == 0) return;
   std::memmove(buffer_.data(), buffer_.data() + delta, keep);
   buffer_.resize(keep);

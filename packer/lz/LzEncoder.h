@@ -99,7 +99,8 @@ class LzEncoder {
   static const Level& LevelFor(std::uint32_t level);
 
   ResultCode Prepare();
-  void Slide(std::uint32_t room);
+  // Moves the buffer down to the reach of the window before more bytes come in.
+  void Slide();
   void EncodeRange(std::uint32_t from, std::uint32_t to, LzBitWriter& out);
   // Parses one block's worth from p on into items_; returns where it ends.
   std::uint32_t ParseBlock(std::uint32_t p, LzCoderState& state);

@@ -128,7 +128,7 @@ TEST(LzWindowTest, SizeHintShrinksTheDictionary) {
 }
 
 TEST(LzWindowTest, DictionarySizesTheFormatCannotNameAreRefused) {
-  for (const std::uint32_t size : {1u << 14, (1u << 20) + 1, 1u << 31}) {
+  for (const std::uint32_t size : {1u << 14, (1u << 20) + 1, 3u << 20, 1u << 31}) {
     LzEncoderOptions options;
     options.dictionarySize = size;
     LzEncoder encoder(options);
