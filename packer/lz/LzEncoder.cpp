@@ -16,6 +16,7 @@ constexpr std::uint32_t kMaxWindowLog = 30;
 constexpr std::uint32_t kMaxBlockSymbols = 32767;
 constexpr std::uint32_t kSliceBytes = 32u << 20;  // entry bytes taken into the buffer at a time
 constexpr std::uint32_t kMinSplitItems = 2048;    // pieces of a block are not cut smaller
+constexpr std::uint32_t kSplitPenaltyBits = 1024;  // what a cut of a block must save beyond its header
 constexpr std::uint32_t kRawStretch = 8192;       // bytes of a block weighed against raw blocks at a time
 constexpr std::uint32_t kRawStretchMargin = 512;  // bits a cut must save: a block header more, statistics split
 
@@ -258,7 +259,9 @@ void LzEncoder::WriteItems(LzBitWriter& out, std::uint32_t count, const LzBlockP
       } else {
         PlanCodeBlock(items_.data() + bounds[i], bounds[j] - bounds[i], *slots_, options_.forcing.block, &plan(i, j));
       }
-      const std::uint64_t bits = best[i] + plan(i, j).bits;
+      // Every block costs the decoder five table builds, so a cut has to
+      // save a little more than the bits of a header.
+      const std::uint64_t bits = best[i] + plan(i, j).bits + (i != 0 ? kSplitPenaltyBits : 0);
       if (bits < best[j]) {
         best[j] = bits;
         from[j] = i;
