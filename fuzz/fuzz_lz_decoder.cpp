@@ -1,69 +1,8 @@
-// Decodes arbitrary bytes as the packed stream of an LZ entry (methods 1 to 4).
-// The first four bytes choose the entry: byte 0 bit 0 announces a filter
-// header, bit 1 decodes the same stream again as a solid continuation, bits 4
-// to 7 scale the size; byte 1 picks the dictionary (32 KiB to 4 MiB); bytes 2
-// and 3 give the unpacked size. Output is decoded but discarded. Whatever the
-// bytes, the decoder must end (28080 for damaged data) without touching memory
-// outside its window and tables.
-#include <cstdint>
-#include <cstring>
-#include <memory>
-#include <vector>
-
-#include "codecs/BitReader.h"
-#include "codecs/DecodeContext.h"
-#include "codecs/PackedSource.h"
+// Decodes arbitrary bytes as the packed stream of an LZ entry (methods 1 to 4);
+// the layout of the input is described in WindowDecoderFuzz.h.
 #include "codecs/lz/LzDecoder.h"
-
-namespace {
-
-class FuzzSource final : public lbx::PackedSource {
- public:
-  FuzzSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  void Rewind() { position_ = 0; }
-  std::int64_t ReadPacked(void* destination, std::uint32_t count) override {
-    std::size_t n = size_ - position_;
-    if (n > count) n = count;
-    if (n != 0) std::memcpy(destination, data_ + position_, n);
-    position_ += n;
-    return static_cast<std::int64_t>(n);
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t position_ = 0;
-};
-
-}  // namespace
+#include "fuzz/WindowDecoderFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 4) return 0;
-  const std::uint32_t flags = data[0];
-  const std::uint32_t dictionary = 1u << (15 + data[1] % 8);
-  const std::uint64_t unpackedSize = (static_cast<std::uint64_t>(data[2]) | (data[3] << 8)) * (1 + (flags >> 4));
-
-  FuzzSource source(data + 4, size - 4);
-  auto bits = std::make_unique<lbx::BitReader>();
-  bits->Attach(&source);
-  lbx::UnpackRecord record{};
-  lbx::ResultCode result = lbx::kResultOk;
-  const std::int32_t discard = 1;
-  const lbx::platform::FileHandle file = lbx::platform::kInvalidFileHandle;
-  lbx::DecodeContext context{&result, &record, &source, bits.get(), &discard, &file, nullptr, 0};
-
-  auto decoder = std::make_unique<lbx::LzDecoder>();
-  if (decoder->Setup(context) != lbx::kResultOk) return 0;
-  const int entries = (flags & 2) != 0 ? 2 : 1;
-  for (int entry = 0; entry < entries; ++entry) {
-    record = lbx::UnpackRecord{};
-    record.unpackedSize = unpackedSize;
-    record.outputRemaining = static_cast<std::int64_t>(unpackedSize);
-    record.callFileSize = static_cast<std::uint32_t>(unpackedSize);
-    record.crcRegister = 0xFFFFFFFFu;
-    result = lbx::kResultOk;
-    source.Rewind();
-    decoder->DecodeFile({flags & 1, entry == 0 ? 0u : 4u, dictionary});
-  }
-  return 0;
+  return lbx::fuzzing::FuzzWindowDecoder<lbx::LzDecoder>(data, size);
 }
