@@ -14,6 +14,7 @@ ResultCode PrefixTable::Create(std::uint32_t symbolCount, std::uint32_t bitWidth
   symbolCount_ = symbolCount;
   bitWidth_ = bitWidth;
   tableSize_ = 1u << bitWidth;
+  shift_ = 32 - bitWidth;
   lengths_.reset(new (std::nothrow) std::uint32_t[symbolCount]());
   lookup_.reset(new (std::nothrow) std::uint16_t[tableSize_]());
   if (!lengths_ || !lookup_) return kResultNoMemory;
@@ -27,6 +28,39 @@ bool PrefixTable::BuildTable() {
     if (length > kMaxCodeLength) return false;
     ++count[length];
   }
+
+  // A complete code (the sound case) whose longest code is shorter than
+  // bitWidth decodes the same from a table only as wide as that code: every
+  // entry of the wide table would repeat the entry of its shorter prefix. The
+  // narrow table is filled in a fraction of the time, which counts because a
+  // table is rebuilt for every block. The sum is exact in 32 bits here.
+  std::uint32_t longest = 0;
+  std::uint32_t kraft = 0;
+  for (std::uint32_t length = 1; length <= kMaxCodeLength; ++length) {
+    if (count[length] == 0) continue;
+    longest = length;
+    kraft += count[length] << (kMaxCodeLength - length);
+  }
+  if (kraft == (1u << kMaxCodeLength) && longest <= bitWidth_) {
+    std::uint32_t position = 0;
+    std::uint32_t offsets[kMaxCodeLength + 1];
+    for (std::uint32_t length = 1; length <= longest; ++length) {
+      offsets[length] = position;
+      position += count[length] << (longest - length);
+    }
+    for (std::uint32_t s = 0; s < symbolCount_; ++s) {
+      const std::uint32_t length = lengths_[s];
+      if (length == 0) continue;
+      const std::uint32_t first = offsets[length];
+      const std::uint32_t span = 1u << (longest - length);
+      std::fill(lookup_.get() + first, lookup_.get() + first + span,
+                static_cast<std::uint16_t>((length << kLengthShift) | s));
+      offsets[length] = first + span;
+    }
+    shift_ = 32 - longest;
+    return true;
+  }
+  shift_ = 32 - bitWidth_;
 
   // First lookup entry of each length. The sums are kept in 16 bits, as the
   // format defines them; the range check of the fill below still keeps every

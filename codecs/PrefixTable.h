@@ -9,7 +9,8 @@
 // Lookup entries are 16 bits, (length << 11) | symbol, which halves the cache
 // footprint of a 15-bit table against 32-bit entries. A table is only decoded
 // from after BuildTable accepted its lengths; every accepted code is complete,
-// so every entry is filled.
+// so every entry is filled. A complete code whose longest code is shorter than
+// bitWidth gets a lookup only that wide.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,7 @@ class PrefixTable {
   bool BuildTable();
 
   std::uint32_t ReadSymbol(BitReader& bits) const {
-    const std::uint32_t entry = lookup_[bits.Peek() >> (32 - bitWidth_)];
+    const std::uint32_t entry = lookup_[bits.Peek() >> shift_];
     bits.Skip(entry >> kLengthShift);
     return entry & (kMaxSymbols - 1);
   }
@@ -56,6 +57,7 @@ class PrefixTable {
   std::uint32_t symbolCount_ = 0;
   std::uint32_t tableSize_ = 0;
   std::uint32_t bitWidth_ = 0;
+  std::uint32_t shift_ = 31;  // 32 - the width the lookup was built for (at most bitWidth_)
   std::unique_ptr<std::uint32_t[]> lengths_;
   std::unique_ptr<std::uint16_t[]> lookup_;
 };
