@@ -99,7 +99,7 @@ bool DosDateTimeToFileTime(std::uint16_t dosDate, std::uint16_t dosTime, FileTim
 }
 
 bool FileTimeToDosDateTime(const FileTime* in, std::uint16_t* dosDate, std::uint16_t* dosTime) {
-  SystemTime time;
+  SystemTime time{};
   if (!FileTimeToSystemTime(in, &time)) return false;
   // The DOS format holds the years 1980 to 2107.
   if (time.year < 1980 || time.year > 2107) return posix::Fail(kErrorInvalidParameter);
