@@ -73,14 +73,14 @@ struct FormatSpec {
 enum class Length { Default, Char, Short, Long, LongLong, Size, Max, PtrDiff };
 
 // Pads a field of length characters to the width, on the side the flags ask for.
-void PutPadded(FormatSink& sink, const FormatSpec& spec, const char* text, std::size_t length) {
-  int pad = spec.width > static_cast<int>(length) ? spec.width - static_cast<int>(length) : 0;
-  if (!spec.leftAlign) sink.Repeat(' ', pad);
+void PutPadded(FormatSink& sink, const FormatSpec& conversion, const char* text, std::size_t length) {
+  int pad = conversion.width > static_cast<int>(length) ? conversion.width - static_cast<int>(length) : 0;
+  if (!conversion.leftAlign) sink.Repeat(' ', pad);
   sink.PutText(text, length);
-  if (spec.leftAlign) sink.Repeat(' ', pad);
+  if (conversion.leftAlign) sink.Repeat(' ', pad);
 }
 
-void PutInteger(FormatSink& sink, const FormatSpec& spec, unsigned long long magnitude, bool negative,
+void PutInteger(FormatSink& sink, const FormatSpec& conversion, unsigned long long magnitude, bool negative,
                 bool isSigned, unsigned base, bool upper) {
   const char* digitSet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
   char digits[24];  // 22 octal digits hold 64 bits
@@ -89,37 +89,37 @@ void PutInteger(FormatSink& sink, const FormatSpec& spec, unsigned long long mag
 
   // C rules: the precision is the least number of digits; a zero shown with
   // precision 0 has no digits at all.
-  int minDigits = spec.precision >= 0 ? spec.precision : 1;
+  int minDigits = conversion.precision >= 0 ? conversion.precision : 1;
   int zeros = minDigits > count ? minDigits - count : 0;
-  if (base == 8 && spec.alternate && zeros == 0 && (count == 0 || digits[count - 1] != '0')) zeros = 1;
+  if (base == 8 && conversion.alternate && zeros == 0 && (count == 0 || digits[count - 1] != '0')) zeros = 1;
 
   char prefix[2];
   int prefixLength = 0;
   if (isSigned) {
     if (negative) {
       prefix[prefixLength++] = '-';
-    } else if (spec.plusSign) {
+    } else if (conversion.plusSign) {
       prefix[prefixLength++] = '+';
-    } else if (spec.spaceSign) {
+    } else if (conversion.spaceSign) {
       prefix[prefixLength++] = ' ';
     }
-  } else if (base == 16 && spec.alternate && magnitude != 0) {
+  } else if (base == 16 && conversion.alternate && magnitude != 0) {
     prefix[prefixLength++] = '0';
     prefix[prefixLength++] = upper ? 'X' : 'x';
   }
 
   int body = prefixLength + zeros + count;
-  int pad = spec.width > body ? spec.width - body : 0;
-  bool padWithZeros = spec.zeroPad && !spec.leftAlign && spec.precision < 0;
+  int pad = conversion.width > body ? conversion.width - body : 0;
+  bool padWithZeros = conversion.zeroPad && !conversion.leftAlign && conversion.precision < 0;
   if (padWithZeros) {
     zeros += pad;
     pad = 0;
   }
-  if (!spec.leftAlign) sink.Repeat(' ', pad);
+  if (!conversion.leftAlign) sink.Repeat(' ', pad);
   sink.PutText(prefix, static_cast<std::size_t>(prefixLength));
   sink.Repeat('0', zeros);
   while (count > 0) sink.Put(digits[--count]);
-  if (spec.leftAlign) sink.Repeat(' ', pad);
+  if (conversion.leftAlign) sink.Repeat(' ', pad);
 }
 
 long long ReadSigned(std::va_list& args, Length length) {
@@ -165,42 +165,42 @@ int ReadNumber(const char*& p) {
 // consumes no argument.
 const char* FormatDirective(FormatSink& sink, const char* p, std::va_list& args) {
   const char* start = p - 1;
-  FormatSpec spec{false, false, false, false, false, 0, -1};
+  FormatSpec conversion{false, false, false, false, false, 0, -1};
   for (;; ++p) {
     if (*p == '-') {
-      spec.leftAlign = true;
+      conversion.leftAlign = true;
     } else if (*p == '+') {
-      spec.plusSign = true;
+      conversion.plusSign = true;
     } else if (*p == ' ') {
-      spec.spaceSign = true;
+      conversion.spaceSign = true;
     } else if (*p == '#') {
-      spec.alternate = true;
+      conversion.alternate = true;
     } else if (*p == '0') {
-      spec.zeroPad = true;
+      conversion.zeroPad = true;
     } else {
       break;
     }
   }
   if (*p == '*') {
     ++p;
-    spec.width = va_arg(args, int);
-    if (spec.width > kFieldLimit) spec.width = kFieldLimit;
-    if (spec.width < 0) {
-      spec.leftAlign = true;
-      spec.width = spec.width < -kFieldLimit ? kFieldLimit : -spec.width;
+    conversion.width = va_arg(args, int);
+    if (conversion.width > kFieldLimit) conversion.width = kFieldLimit;
+    if (conversion.width < 0) {
+      conversion.leftAlign = true;
+      conversion.width = conversion.width < -kFieldLimit ? kFieldLimit : -conversion.width;
     }
   } else {
-    spec.width = ReadNumber(p);
+    conversion.width = ReadNumber(p);
   }
   if (*p == '.') {
     ++p;
     if (*p == '*') {
       ++p;
-      spec.precision = va_arg(args, int);
-      if (spec.precision < 0) spec.precision = -1;
-      if (spec.precision > kFieldLimit) spec.precision = kFieldLimit;
+      conversion.precision = va_arg(args, int);
+      if (conversion.precision < 0) conversion.precision = -1;
+      if (conversion.precision > kFieldLimit) conversion.precision = kFieldLimit;
     } else {
-      spec.precision = ReadNumber(p);
+      conversion.precision = ReadNumber(p);
     }
   }
 
@@ -228,15 +228,15 @@ const char* FormatDirective(FormatSink& sink, const char* p, std::va_list& args)
       long long value = ReadSigned(args, length);
       unsigned long long magnitude =
           value < 0 ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-      PutInteger(sink, spec, magnitude, value < 0, true, 10, false);
+      PutInteger(sink, conversion, magnitude, value < 0, true, 10, false);
       return p + 1;
     }
-    case 'u': PutInteger(sink, spec, ReadUnsigned(args, length), false, false, 10, false); return p + 1;
-    case 'o': PutInteger(sink, spec, ReadUnsigned(args, length), false, false, 8, false); return p + 1;
-    case 'x': PutInteger(sink, spec, ReadUnsigned(args, length), false, false, 16, false); return p + 1;
-    case 'X': PutInteger(sink, spec, ReadUnsigned(args, length), false, false, 16, true); return p + 1;
+    case 'u': PutInteger(sink, conversion, ReadUnsigned(args, length), false, false, 10, false); return p + 1;
+    case 'o': PutInteger(sink, conversion, ReadUnsigned(args, length), false, false, 8, false); return p + 1;
+    case 'x': PutInteger(sink, conversion, ReadUnsigned(args, length), false, false, 16, false); return p + 1;
+    case 'X': PutInteger(sink, conversion, ReadUnsigned(args, length), false, false, 16, true); return p + 1;
     case 'p': {
-      FormatSpec pointerSpec = spec;
+      FormatSpec pointerSpec = conversion;
       pointerSpec.alternate = true;
       auto value = reinterpret_cast<std::uintptr_t>(va_arg(args, void*));
       PutInteger(sink, pointerSpec, value, false, false, 16, false);
@@ -244,15 +244,15 @@ const char* FormatDirective(FormatSink& sink, const char* p, std::va_list& args)
     }
     case 'c': {
       char c = static_cast<char>(va_arg(args, int));
-      PutPadded(sink, spec, &c, 1);
+      PutPadded(sink, conversion, &c, 1);
       return p + 1;
     }
     case 's': {
       const char* text = va_arg(args, const char*);
       if (text == nullptr) text = "(null)";
       std::size_t n = 0;
-      while (text[n] != '\0' && (spec.precision < 0 || n < static_cast<std::size_t>(spec.precision))) ++n;
-      PutPadded(sink, spec, text, n);
+      while (text[n] != '\0' && (conversion.precision < 0 || n < static_cast<std::size_t>(conversion.precision))) ++n;
+      PutPadded(sink, conversion, text, n);
       return p + 1;
     }
     case '%': sink.Put('%'); return p + 1;

@@ -234,9 +234,9 @@ class LanguageTableLoadTest : public LanguageTableTest, public ::testing::WithPa
 
 TEST_P(LanguageTableLoadTest, Load) {
   const LoadCase& c = GetParam();
-  IniSpec spec;
-  c.edit(spec);
-  ASSERT_EQ(LoadLanguageTable(WriteIni(spec.Text())), c.expectedResult);
+  IniSpec ini;
+  c.edit(ini);
+  ASSERT_EQ(LoadLanguageTable(WriteIni(ini.Text())), c.expectedResult);
   if (c.expectedResult == 1) {
     EXPECT_EQ(std::string(LanguageText(c.textNumber)), c.expectedText);
   } else {
@@ -250,9 +250,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, LanguageTableLoadTest, ::testing::ValuesIn(kLoad
 // Every one of the 74 keys is required, the never-shown ones included.
 TEST_F(LanguageTableTest, AnyMissingTextFailsTheLoad) {
   for (int n = 0; n < kLanguageTextCount; ++n) {
-    IniSpec spec;
-    spec.lines.erase(n);
-    ASSERT_EQ(LoadLanguageTable(WriteIni(spec.Text())), 0) << "without text " << n;
+    IniSpec ini;
+    ini.lines.erase(n);
+    ASSERT_EQ(LoadLanguageTable(WriteIni(ini.Text())), 0) << "without text " << n;
     ExpectTableEmpty();
   }
 }
