@@ -8,6 +8,8 @@
 
 #include "UiTestSupport.h"
 #include "packer/ArchiveWriter.h"
+#include "platform/MessageBox.h"
+#include "startup/run/RunMessages.h"
 #include "ui/MainDialog.h"
 
 namespace lbx {
@@ -33,6 +35,22 @@ class MainDialogSteps : public UiTest {
 
   ScratchFolder scratch;
 };
+
+// The packager's information box: its kind picks buttons and icon; a kind
+// above 2 is a plain OK box, which the user can only accept.
+TEST(InformationBox, KindPicksButtonsAndIcon) {
+  const struct {
+    std::uint32_t kind;
+    std::uint32_t type;
+  } cases[] = {
+      {0, platform::kMbOk | platform::kMbIconInformation},
+      {1, platform::kMbYesNo | platform::kMbIconQuestion},
+      {2, platform::kMbOkCancel | platform::kMbIconInformation},
+      {3, platform::kMbOk},
+      {0xFFFFFFFFu, platform::kMbOk},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InfoMessageType(c.kind), c.type) << c.kind;
+}
 
 TEST_F(MainDialogSteps, AnEmptyFieldExtractsNextToTheProgram) {
   std::strcpy(gSession.programPath, "C:\\downloads\\setup.exe");
