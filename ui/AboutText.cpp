@@ -2,12 +2,11 @@
 #include "startup/LanguageTable.h"
 #include "startup/SfxSettings.h"
 #include "ui/MainDialog.h"
+#include "ui/TextNumbers.h"
 
 namespace lbx {
 
 namespace {
-
-constexpr int kTextAbout = 47;
 
 }  // namespace
 

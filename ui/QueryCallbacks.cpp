@@ -10,12 +10,11 @@
 #include "ui/LanguageFormat.h"
 #include "ui/QueryDialogs.h"
 #include "ui/QueryState.h"
+#include "ui/TextNumbers.h"
 
 namespace lbx {
 
 namespace {
-
-constexpr int kTextDiskPrompt = 28;
 
 }  // namespace
 

@@ -12,14 +12,11 @@
 #include "ui/MainDialog.h"
 #include "ui/QueryDialogs.h"
 #include "ui/QueryState.h"
+#include "ui/TextNumbers.h"
 
 namespace lbx {
 
 namespace {
-
-constexpr int kTextBrokenSignature = 33;
-constexpr int kTextValidSignature = 34;
-constexpr int kTextInformation = 50;
 
 // The listing pass that checks the signature; its result, and info filled.
 ResultCode ListForSignature(ArchiveInfo* info) {

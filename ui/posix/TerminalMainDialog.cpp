@@ -24,24 +24,12 @@
 #include "startup/run/StartProgram.h"
 #include "ui/Dialogs.h"
 #include "ui/MainDialog.h"
+#include "ui/TextNumbers.h"
 #include "ui/posix/TerminalText.h"
 
 namespace lbx {
 
 namespace {
-
-constexpr int kTextExtract = 6;
-constexpr int kTextCancelButton = 3;
-constexpr int kTextInfoAbout = 7;
-constexpr int kTextHelp = 8;
-constexpr int kTextOverwrite = 11;
-constexpr int kTextRunWhenDone = 12;
-constexpr int kTextExplanation = 14;
-constexpr int kTextHelpText = 15;
-constexpr int kTextFolder = 49;
-constexpr int kTextInformation = 50;
-constexpr int kTextHelpCaption = 51;
-constexpr int kTextCaption = 52;
 
 enum class Choice { Extract, Cancel };
 
@@ -63,7 +51,7 @@ int Cancel() {
 // of the input, Ctrl+C).
 bool AskFolder(char* field) {
   char label[kPathSize];
-  LabelText(kTextFolder, label, sizeof label);
+  LabelText(kTextFolderLabel, label, sizeof label);
   WriteTerminalText(label);
   WriteTerminalText(" [");
   WriteTerminalText(field);
@@ -91,7 +79,7 @@ void ShowAbout() {
 
 // The four buttons; Help and Info about show their box and ask again.
 Choice AskButtons() {
-  const int buttons[] = {kTextExtract, kTextCancelButton, kTextInfoAbout, kTextHelp};
+  const int buttons[] = {kTextExtract, kTextCancelButton, kTextInfoAbout, kTextHelpButton};
   for (;;) {
     for (int i = 0; i < 4; ++i) {
       char label[kPathSize];

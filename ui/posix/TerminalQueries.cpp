@@ -16,28 +16,12 @@
 #include "ui/LanguageFormat.h"
 #include "ui/QueryDialogs.h"
 #include "ui/QueryState.h"
+#include "ui/TextNumbers.h"
 #include "ui/posix/TerminalText.h"
 
 namespace lbx {
 
 namespace {
-
-constexpr int kTextOkButton = 0;
-constexpr int kTextNoButton = 2;
-constexpr int kTextCancelButton = 3;
-constexpr int kTextReplaceCaption = 16;
-constexpr int kTextAlreadyContains = 17;
-constexpr int kTextReplaceExisting = 18;
-constexpr int kTextWithThisOne = 19;
-constexpr int kTextSizeBytes = 20;
-constexpr int kTextSizeKb = 21;
-constexpr int kTextYesToAll = 22;
-constexpr int kTextPasswordCaption = 23;
-constexpr int kTextFilePassword = 24;
-constexpr int kTextArchivePassword = 25;
-constexpr int kTextPasswordLabel = 26;
-constexpr int kTextDiskCaption = 27;
-constexpr int kTextSignatureCaption = 53;
 
 // The password prompts are cut to this size, as the dialog's static text is.
 constexpr std::uint32_t kPasswordPromptSize = 544;

@@ -8,6 +8,7 @@
 // message queue meanwhile, so this procedure is entered again while the pass
 // is on the stack: that is how Cancel works during an extraction, and why
 // Extract, Help, Info about and the overwrite checkbox are disabled first.
+#include "ui/TextNumbers.h"
 #include "ui/win32/MainDialog.h"
 
 #include "platform/Dialog.h"
@@ -46,22 +47,6 @@ constexpr int kExtractButton = 1;
 constexpr int kCancelButton = 2;
 constexpr int kHelpButton = 9;
 
-// Texts.
-constexpr int kTextCancel = 3;
-constexpr int kTextExtract = 6;
-constexpr int kTextInfoAbout = 7;
-constexpr int kTextHelpButton = 8;
-constexpr int kTextBrowse = 9;
-constexpr int kTextOverwrite = 11;
-constexpr int kTextRunWhenDone = 12;
-constexpr int kTextExplanation = 14;
-constexpr int kTextHelp = 15;
-constexpr int kTextChooseFolder = 30;
-constexpr int kTextFolderLabel = 49;
-constexpr int kTextInformation = 50;
-constexpr int kTextHelpCaption = 51;
-constexpr int kTextCaption = 52;
-
 // Posted by the opening, so that the dialog is on the screen before they run.
 constexpr std::uint32_t kShowInfoMessage = platform::kWmApp;
 constexpr std::uint32_t kCheckSignature = platform::kWmApp + 1;
@@ -76,7 +61,7 @@ void SetTexts(platform::WindowHandle dialog) {
   const struct {
     int control;
     int text;
-  } texts[] = {{kExtractButton, kTextExtract},      {kCancelButton, kTextCancel},
+  } texts[] = {{kExtractButton, kTextExtract},      {kCancelButton, kTextCancelButton},
                {kAboutButton, kTextInfoAbout},      {kHelpButton, kTextHelpButton},
                {kBrowseButton, kTextBrowse},        {kFolderLabel, kTextFolderLabel},
                {kOverwriteBox, kTextOverwrite},     {kExplanation, kTextExplanation}};
@@ -160,7 +145,7 @@ void OnExtractClicked(platform::WindowHandle dialog) {
 }
 
 void OnHelp(platform::WindowHandle dialog) {
-  platform::MessageBox(dialog, LanguageText(kTextHelp), LanguageText(kTextHelpCaption),
+  platform::MessageBox(dialog, LanguageText(kTextHelpText), LanguageText(kTextHelpCaption),
                        platform::kMbOk | platform::kMbIconInformation);
 }
 

@@ -5,6 +5,7 @@
 // collects what the user typed back into it. What to ask and what to reply
 // is decided by the callbacks (ui/QueryCallbacks.cpp).
 #include "ui/QueryDialogs.h"
+#include "ui/TextNumbers.h"
 
 #include "platform/Dialog.h"
 #include "startup/BoundedText.h"
@@ -42,24 +43,6 @@ constexpr int kReplaceExistingLabel = 1106;
 constexpr int kWithThisOneLabel = 1107;
 constexpr int kReplaceIcon = 1109;
 
-// Texts.
-constexpr int kTextOk = 0;
-constexpr int kTextNo = 2;
-constexpr int kTextCancel = 3;
-constexpr int kTextReplaceCaption = 16;
-constexpr int kTextAlreadyContains = 17;
-constexpr int kTextReplaceExisting = 18;
-constexpr int kTextWithThisOne = 19;
-constexpr int kTextSizeBytes = 20;
-constexpr int kTextSizeKb = 21;
-constexpr int kTextYesToAll = 22;
-constexpr int kTextPasswordCaption = 23;
-constexpr int kTextFilePassword = 24;
-constexpr int kTextArchivePassword = 25;
-constexpr int kTextPasswordLabel = 26;
-constexpr int kTextDiskCaption = 27;
-constexpr int kTextSignatureCaption = 53;
-
 // The password prompts are cut to this size.
 constexpr std::uint32_t kPasswordPromptSize = 544;
 // The replace dialog's icon, when the system's shell library has it.
@@ -74,8 +57,8 @@ int CommandId(std::uintptr_t wParam) { return static_cast<int>(wParam & 0xFFFF);
 
 void SetCommonTexts(platform::WindowHandle dialog, int caption) {
   platform::SetWindowText(dialog, LanguageText(caption));
-  platform::SetDialogItemText(dialog, kButtonOk, LanguageText(kTextOk));
-  platform::SetDialogItemText(dialog, kButtonCancel, LanguageText(kTextCancel));
+  platform::SetDialogItemText(dialog, kButtonOk, LanguageText(kTextOkButton));
+  platform::SetDialogItemText(dialog, kButtonCancel, LanguageText(kTextCancelButton));
 }
 
 // A dialog that cannot be shown at all refuses: its callback then stops the
@@ -155,9 +138,9 @@ void SetIcon(platform::WindowHandle dialog, int control, platform::IconHandle ic
 
 void OnReplaceInit(platform::WindowHandle dialog) {
   platform::SetWindowText(dialog, LanguageText(kTextReplaceCaption));
-  platform::SetDialogItemText(dialog, kButtonOk, LanguageText(kTextOk));
-  platform::SetDialogItemText(dialog, kButtonNo, LanguageText(kTextNo));
-  platform::SetDialogItemText(dialog, kButtonCancel, LanguageText(kTextCancel));
+  platform::SetDialogItemText(dialog, kButtonOk, LanguageText(kTextOkButton));
+  platform::SetDialogItemText(dialog, kButtonNo, LanguageText(kTextNoButton));
+  platform::SetDialogItemText(dialog, kButtonCancel, LanguageText(kTextCancelButton));
   platform::SetDialogItemText(dialog, kButtonYesToAll, LanguageText(kTextYesToAll));
   BoundedCopy(gQueryState.bytesFormat, kPathSize, LanguageText(kTextSizeBytes));
   BoundedCopy(gQueryState.kbFormat, kPathSize, LanguageText(kTextSizeKb));
@@ -204,7 +187,7 @@ std::intptr_t SignatureProcedure(platform::WindowHandle dialog, std::uint32_t me
                                  std::intptr_t /*lParam*/) {
   if (message == platform::kWmInitDialog) {
     platform::SetWindowText(dialog, LanguageText(kTextSignatureCaption));
-    platform::SetDialogItemText(dialog, kButtonOk, LanguageText(kTextOk));
+    platform::SetDialogItemText(dialog, kButtonOk, LanguageText(kTextOkButton));
     platform::SetDialogItemText(dialog, kSignatureTextControl, gQueryState.signatureText);
     CenterWindow(dialog, gSession.mainWindow);
     return 1;
