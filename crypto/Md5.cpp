@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "crypto/BlockFeed.h"
 #include "crypto/ByteOrder.h"
 #include "crypto/SecureWipe.h"
 
@@ -137,23 +138,9 @@ void Md5Update(Md5Context* context, const void* data, std::uint32_t length) {
   context->bitCount[0] = lowBits;
   context->bitCount[1] += length >> 29;
 
-  if (used != 0) {
-    const std::uint32_t room = 64 - used;
-    if (length < room) {
-      std::memcpy(context->buffer + used, in, length);
-      return;
-    }
-    std::memcpy(context->buffer + used, in, room);
-    Md5Compress(context->state, context->buffer, 1);
-    in += room;
-    length -= room;
-  }
-  if (length >= 64) {
-    Md5Compress(context->state, in, length / 64);
-    in += length & ~63u;
-    length &= 63;
-  }
-  if (length != 0) std::memcpy(context->buffer, in, length);
+  FeedBlocks<64>(context->buffer, used, in, length, [context](const std::uint8_t* blocks, std::size_t count) {
+    Md5Compress(context->state, blocks, count);
+  });
 }
 
 void Md5Final(Md5Context* context, std::uint8_t* digest) {

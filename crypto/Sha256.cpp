@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "crypto/BlockFeed.h"
 #include "crypto/ByteOrder.h"
 #include "crypto/SecureWipe.h"
 
@@ -108,23 +109,9 @@ void Sha256Update(Sha256Context* context, const void* data, std::uint32_t length
   std::uint32_t used = static_cast<std::uint32_t>(context->bitCount >> 3) & 63;
   context->bitCount += static_cast<std::uint64_t>(length) << 3;
 
-  if (used != 0) {
-    const std::uint32_t room = 64 - used;
-    if (length < room) {
-      std::memcpy(context->buffer + used, in, length);
-      return;
-    }
-    std::memcpy(context->buffer + used, in, room);
-    Sha256Compress(context->state, context->buffer, 1);
-    in += room;
-    length -= room;
-  }
-  if (length >= 64) {
-    Sha256Compress(context->state, in, length / 64);
-    in += length & ~63u;
-    length &= 63;
-  }
-  if (length != 0) std::memcpy(context->buffer, in, length);
+  FeedBlocks<64>(context->buffer, used, in, length, [context](const std::uint8_t* blocks, std::size_t count) {
+    Sha256Compress(context->state, blocks, count);
+  });
 }
 
 void Sha256Final(Sha256Context* context, std::uint8_t* digest) {

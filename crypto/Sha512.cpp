@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "crypto/BlockFeed.h"
 #include "crypto/ByteOrder.h"
 #include "crypto/SecureWipe.h"
 
@@ -120,23 +121,9 @@ void Sha512Update(Sha512Context* context, const void* data, std::uint32_t length
   if (lowBits < context->bitCount[0]) ++context->bitCount[1];
   context->bitCount[0] = lowBits;
 
-  if (used != 0) {
-    const std::uint32_t room = 128 - used;
-    if (length < room) {
-      std::memcpy(context->buffer + used, in, length);
-      return;
-    }
-    std::memcpy(context->buffer + used, in, room);
-    Sha512Compress(context->state, context->buffer, 1);
-    in += room;
-    length -= room;
-  }
-  if (length >= 128) {
-    Sha512Compress(context->state, in, length / 128);
-    in += length & ~127u;
-    length &= 127;
-  }
-  if (length != 0) std::memcpy(context->buffer, in, length);
+  FeedBlocks<128>(context->buffer, used, in, length, [context](const std::uint8_t* blocks, std::size_t count) {
+    Sha512Compress(context->state, blocks, count);
+  });
 }
 
 void Sha512Final(Sha512Context* context, std::uint8_t* digest) {
