@@ -19,6 +19,13 @@ gui_extra_folder=
 
 gui_fail() {
   echo "FAILED: $*" >&2
+  # What was on the screen, for the log of a run that cannot be watched.
+  if [ -n "${DISPLAY:-}" ]; then
+    local window
+    for window in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+      echo "  visible window: \"$(xdotool getwindowname "$window" 2>/dev/null)\"" >&2
+    done
+  fi
   [ -n "${DISPLAY:-}" ] && gui_shot "failure" || true
   exit 1
 }
