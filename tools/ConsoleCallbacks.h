@@ -28,6 +28,7 @@ struct ConsoleSession {
   bool archivePasswordOffered = false;
   bool passwordUnavailable = false;  // rejected, or no way to ask
   bool volumeMissing = false;
+  bool signatureChecked = false;      // a signature block was met and checked
   std::string missingVolume;          // the full path looked for
   bool skipCurrent = false;
   std::string currentTarget;

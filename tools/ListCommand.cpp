@@ -9,6 +9,7 @@
 #include "startup/PathHelpers.h"
 #include "tools/Commands.h"
 #include "tools/ConsoleCallbacks.h"
+#include "tools/SignatureReport.h"
 #include "tools/ToolOutput.h"
 
 namespace lbx {
@@ -95,6 +96,12 @@ std::uint32_t RunList(const CommandLine& line) {
     ready = ready && extractor.AddName(excludes, backslashed.c_str()) == kResultOk;
   }
   ArchiveInfo info{};
+  if (line.ignoreBrokenSignature) {
+    ExtractOptions options{};
+    options.recordSize = sizeof(ExtractOptions);
+    options.ignoreBrokenSignature = 1;
+    extractor.SetOptions(kOptionKindExtract, &options);
+  }
   if (ready) extractor.ListFiles(masks, excludes, nullptr, entries, &info);
   const ResultCode result = FinalResult(extractor.GetResult());
 
@@ -125,12 +132,17 @@ std::uint32_t RunList(const CommandLine& line) {
     out += std::string("Volumes: ") + (info.multiVolume ? "yes" : "no") + "\n";
     out += std::string("Encrypted directory: ") + (info.encryptedDirectory ? "yes" : "no") + "\n";
     if (info.cipherKind != 0) out += std::string("Encrypted files: ") + (info.cipherKind == 4 ? "AES-256" : "AES-128") + "\n";
+    out += SignatureLine(info.signature, session.signatureChecked);
     PrintOut(out);
   }
   extractor.FreeNameList(entries);
   extractor.FreeNameList(excludes);
   extractor.FreeNameList(masks);
   extractor.Close();
+  if (result == kResultSignatureBroken) {
+    PrintError("lbx: the digital signature is broken: the archive was altered after it was signed\n"
+               "(--ignore-broken-signature lists it anyway)\n");
+  }
   return ReportResult(result, line.archive);
 }
 
