@@ -13,7 +13,7 @@
 # the tests; lbx certify turns a signer key into a certificate under the root.
 set(LBX_SIGNATURE_ROOT_KEY "" CACHE FILEPATH "PEM RSA key (public or private, 1024 bits) whose public part is the trusted root of signatures")
 
-set(LBX_SIGNING_DIR ${CMAKE_BINARY_DIR}/signing)
+set(LBX_SIGNING_DIR ${CMAKE_BINARY_DIR}/signing CACHE INTERNAL "keys of this build folder")
 file(MAKE_DIRECTORY ${LBX_SIGNING_DIR})
 
 find_program(LBX_OPENSSL openssl)
@@ -60,6 +60,12 @@ if(root_pem MATCHES "-----BEGIN (RSA )?PUBLIC KEY-----")
 else()
   set(root_input)
   set(LBX_ROOT_KEY_HAS_PRIVATE ON)
+endif()
+# The tests of this build sign under the root key when its private half is at hand.
+if(LBX_ROOT_KEY_HAS_PRIVATE)
+  set(LBX_TEST_ROOT_KEY ${LBX_ROOT_KEY_FILE} CACHE INTERNAL "private root key the tests sign with")
+else()
+  set(LBX_TEST_ROOT_KEY "" CACHE INTERNAL "private root key the tests sign with")
 endif()
 execute_process(COMMAND ${LBX_OPENSSL} rsa ${root_input} -in ${LBX_ROOT_KEY_FILE} -noout -modulus -text
                 RESULT_VARIABLE failed OUTPUT_VARIABLE root_text ERROR_QUIET)
