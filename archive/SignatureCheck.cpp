@@ -227,8 +227,7 @@ int SignatureCheck::VerifySignature(const char* volumePath, std::uint64_t signat
                              static_cast<std::uint32_t>(signaturePosition >> 32), kTotalSignatureCheck);
       }
       const std::uint32_t selector = blocks::Le16(block + 3);
-      if (selector == kSignatureDigestSha512 || selector == kSignatureDigestSha256 ||
-          selector == kSignatureDigestMd5) {
+      if (selector == kSignatureDigestSha512 || selector == kSignatureDigestSha256 || selector == kSignatureDigestMd5) {
         digestKind = selector;
       }
       *links_.digestChoice = digestKind;

@@ -44,8 +44,8 @@ inline constexpr std::uint32_t kSignatureDigestMd5 = 2;
 // What the check works on; all owned by the extractor.
 struct SignatureLinks {
   ResultCode* result;
-  const ReaderState* reader;          // encryptedDirectory and dirPassword
-  UnpackRecord* unpack;               // progress counters
+  const ReaderState* reader;  // encryptedDirectory and dirPassword
+  UnpackRecord* unpack;       // progress counters
   const ExtractCallbacks* callbacks;
   SignatureInfo* info;
   // The digest of the previous check made by the same extractor (MD5 before
@@ -72,8 +72,8 @@ class SignatureCheck {
   }
   // Hashes the first length bytes of file with the chosen digest, reporting
   // progress per chunk; digest receives 16, 32 or 64 bytes.
-  void HashSignedRange(platform::FileHandle file, std::uint64_t length, std::uint8_t* buffer,
-                       std::uint32_t digestKind, std::uint8_t* digest);
+  void HashSignedRange(platform::FileHandle file, std::uint64_t length, std::uint8_t* buffer, std::uint32_t digestKind,
+                       std::uint8_t* digest);
   // Opens certificate and signature value and compares the digest: 1 with the
   // SignatureInfo filled, or 0 with the result set.
   int CheckSignatureValue(const std::uint8_t* block, const std::uint8_t* digest, std::uint32_t digestSize);

@@ -67,8 +67,7 @@ void BigNumberMultiply(BigDigit* product, const BigDigit* a, const BigDigit* b, 
 // bit set: then a quotient digit estimated from the two top digits of the
 // running remainder (refined by the divisor's second digit) is at most one too
 // large, and the rare excess is put right by adding the divisor back.
-void BigNumberModulo(BigDigit* remainder, const BigDigit* a, int aDigits, const BigDigit* modulus,
-                     int modulusDigits) {
+void BigNumberModulo(BigDigit* remainder, const BigDigit* a, int aDigits, const BigDigit* modulus, int modulusDigits) {
   struct Work {
     BigDigit u[2 * kMaxDigits + 1];
     BigDigit v[kMaxDigits];

@@ -40,8 +40,7 @@ void BigNumberMultiply(BigDigit* product, const BigDigit* a, const BigDigit* b, 
 
 // remainder (modulusDigits digits) = a mod modulus, by long division. a has at
 // most 2 * kMaxDigits digits; the modulus must not be zero.
-void BigNumberModulo(BigDigit* remainder, const BigDigit* a, int aDigits, const BigDigit* modulus,
-                     int modulusDigits);
+void BigNumberModulo(BigDigit* remainder, const BigDigit* a, int aDigits, const BigDigit* modulus, int modulusDigits);
 
 // result = base^exponent mod modulus; result, base and modulus are digits
 // long, the exponent exponentDigits long; base must be below the modulus. Two

@@ -37,8 +37,8 @@ RsaStatus RsaPublicOperation(const std::uint8_t* input, std::uint32_t length, co
   return status;
 }
 
-RsaStatus OpenRsaBlock(const std::uint8_t* input, std::uint32_t length, const RsaPublicKey& key,
-                       std::uint8_t* payload, std::uint32_t* payloadLength) {
+RsaStatus OpenRsaBlock(const std::uint8_t* input, std::uint32_t length, const RsaPublicKey& key, std::uint8_t* payload,
+                       std::uint32_t* payloadLength) {
   *payloadLength = 0;
   const std::uint32_t k = RsaModulusBytes(key);
   if (k > kRsaFieldSize || length > k) return RsaStatus::LengthError;
@@ -64,8 +64,8 @@ RsaStatus OpenRsaBlock(const std::uint8_t* input, std::uint32_t length, const Rs
   return status;
 }
 
-int OpenRsaBlocks(const std::uint8_t* input, std::uint32_t length, std::uint8_t* output,
-                  std::uint32_t* outputLength, std::uint32_t allowed, const RsaPublicKey& key, ResultCode* result) {
+int OpenRsaBlocks(const std::uint8_t* input, std::uint32_t length, std::uint8_t* output, std::uint32_t* outputLength,
+                  std::uint32_t allowed, const RsaPublicKey& key, ResultCode* result) {
   *outputLength = 0;
   if (allowed < length) {
     if (*result == kResultOk) *result = kResultRsaInputTooLong;

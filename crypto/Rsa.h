@@ -10,16 +10,16 @@
 namespace lbx {
 
 inline constexpr std::uint32_t kRsaMaxBits = 1024;
-inline constexpr std::uint32_t kRsaFieldSize = 128;   // modulus and exponent fields
-inline constexpr std::uint32_t kRsaBlockSize = 128;   // OpenRsaBlocks cuts its input into these
+inline constexpr std::uint32_t kRsaFieldSize = 128;       // modulus and exponent fields
+inline constexpr std::uint32_t kRsaBlockSize = 128;       // OpenRsaBlocks cuts its input into these
 inline constexpr std::uint32_t kRsaPaddingOverhead = 11;  // 0x00 0x01, eight 0xFF at least, 0x00
 
 // The stored form of a public key, used as it is in memory: the built-in root
 // key and the signer key inside a certificate.
 struct RsaPublicKey {
-  std::uint8_t bits[2];                    // modulus size in bits, u16 little-endian; at most 1024
-  std::uint8_t modulus[kRsaFieldSize];     // n, big-endian, right-aligned
-  std::uint8_t exponent[kRsaFieldSize];    // e, big-endian, right-aligned
+  std::uint8_t bits[2];                  // modulus size in bits, u16 little-endian; at most 1024
+  std::uint8_t modulus[kRsaFieldSize];   // n, big-endian, right-aligned
+  std::uint8_t exponent[kRsaFieldSize];  // e, big-endian, right-aligned
 };
 static_assert(sizeof(RsaPublicKey) == 258);
 
@@ -38,14 +38,14 @@ RsaStatus RsaPublicOperation(const std::uint8_t* input, std::uint32_t length, co
 
 // Opens one block of at most k bytes: the payload (0 to k - 11 bytes) goes to
 // payload, which must have room for k - 11 bytes.
-RsaStatus OpenRsaBlock(const std::uint8_t* input, std::uint32_t length, const RsaPublicKey& key,
-                       std::uint8_t* payload, std::uint32_t* payloadLength);
+RsaStatus OpenRsaBlock(const std::uint8_t* input, std::uint32_t length, const RsaPublicKey& key, std::uint8_t* payload,
+                       std::uint32_t* payloadLength);
 
 // Opens input as 128-byte blocks (the last one possibly shorter) and appends
 // their payloads to output, which needs room for 117 bytes per block begun. 1 with
 // *outputLength set; or 0 with *outputLength 0 and *result set to 28125 (input
 // longer than allowed; nothing opened) or 28127 (a block does not open).
-int OpenRsaBlocks(const std::uint8_t* input, std::uint32_t length, std::uint8_t* output,
-                  std::uint32_t* outputLength, std::uint32_t allowed, const RsaPublicKey& key, ResultCode* result);
+int OpenRsaBlocks(const std::uint8_t* input, std::uint32_t length, std::uint8_t* output, std::uint32_t* outputLength,
+                  std::uint32_t allowed, const RsaPublicKey& key, ResultCode* result);
 
 }  // namespace lbx

@@ -78,7 +78,8 @@ std::uint32_t RunCertify(const std::vector<std::string>& arguments) {
   const RsaPublicKey& builtIn = SignatureRootKey();
   if (std::string(reinterpret_cast<const char*>(&rootPublic), sizeof rootPublic) !=
       std::string(reinterpret_cast<const char*>(&builtIn), sizeof builtIn)) {
-    PrintError("lbx: warning: " + root + " is not the root key built into this lbx; its extractors will not "
+    PrintError("lbx: warning: " + root +
+               " is not the root key built into this lbx; its extractors will not "
                "accept archives signed under this certificate\n");
   }
   FileHandle file = FileOpen(output.c_str(), "w");

@@ -25,9 +25,8 @@ using signingtest::Keys;
 
 // 2024-05-06 10:20:30 local time, which is 07:20:30 UTC under the tests' TZ
 // (UTC+3).
-constexpr std::uint32_t kSigningTime = ((2024u - 1980u) << 25) | (5u << 21) |
-                                       (6u << 16) | (10u << 11) | (20u << 5) |
-                                       (30u / 2);
+constexpr std::uint32_t kSigningTime =
+    ((2024u - 1980u) << 25) | (5u << 21) | (6u << 16) | (10u << 11) | (20u << 5) | (30u / 2);
 
 platform::FileTime SigningTimeUtc() {
   platform::SystemTime utc{2024, 5, 0, 6, 7, 20, 30, 0};
@@ -61,18 +60,18 @@ Bytes Digest(SignatureDigest kind, const Bytes &data) {
 // A signature block built field by field over signed, the bytes in front of it.
 struct BlockSpec {
   std::uint16_t selector = 0;
-  SignatureDigest digest = SignatureDigest::Sha512; // what the value holds
+  SignatureDigest digest = SignatureDigest::Sha512;  // what the value holds
   std::uint8_t version = 11;
-  std::size_t digestBytes =
-      64; // how many digest bytes are true; the rest of the field is 0xEE
-  int flipDigestByte = -1; // a digest byte to change
+  std::size_t digestBytes = 64;  // how many digest bytes are true; the rest of the field is 0xEE
+  int flipDigestByte = -1;       // a digest byte to change
   std::size_t valueLength = 68;
-  const RsaPrivateKey *valueKey = nullptr; // default: signer A
-  Bytes certificate;                       // default: signer A under the root
+  const RsaPrivateKey *valueKey = nullptr;  // default: signer A
+  Bytes certificate;                        // default: signer A under the root
   bool brokenCheck = false;
 };
 
-template <typename Setter> BlockSpec With(Setter set) {
+template <typename Setter>
+BlockSpec With(Setter set) {
   BlockSpec spec;
   set(spec);
   return spec;
@@ -81,22 +80,16 @@ template <typename Setter> BlockSpec With(Setter set) {
 Bytes BuildSignature(const Bytes &signedBytes, const BlockSpec &spec) {
   Bytes value(spec.valueLength, 0);
   const Bytes digest = Digest(spec.digest, signedBytes);
-  for (std::size_t i = 0; i < 64 && i < value.size(); ++i)
-    value[i] = i < spec.digestBytes ? digest[i] : 0xEE;
-  if (spec.flipDigestByte >= 0)
-    value[static_cast<std::size_t>(spec.flipDigestByte)] ^= 0x01;
+  for (std::size_t i = 0; i < 64 && i < value.size(); ++i) value[i] = i < spec.digestBytes ? digest[i] : 0xEE;
+  if (spec.flipDigestByte >= 0) value[static_cast<std::size_t>(spec.flipDigestByte)] ^= 0x01;
   for (int i = 0; i < 4 && 64u + i < value.size(); ++i)
     value[64 + i] = static_cast<std::uint8_t>(kSigningTime >> (8 * i));
   Bytes body(1 + 384 + 128, 0);
   body[0] = spec.version;
   const Bytes certificate =
-      spec.certificate.empty()
-          ? Certificate(Keys().root, Keys().signerA, "Signer A")
-          : spec.certificate;
+      spec.certificate.empty() ? Certificate(Keys().root, Keys().signerA, "Signer A") : spec.certificate;
   std::copy(certificate.begin(), certificate.end(), body.begin() + 1);
-  EXPECT_TRUE(SignRsaBlock(value,
-                           spec.valueKey ? *spec.valueKey : Keys().signerA,
-                           body.data() + 385));
+  EXPECT_TRUE(SignRsaBlock(value, spec.valueKey ? *spec.valueKey : Keys().signerA, body.data() + 385));
   Bytes block = BuildBlock(format::kTypeSignature, spec.selector, body);
   if (spec.brokenCheck) {
     // The block claims a size of 7 and checks over that much: the block walk
@@ -104,22 +97,19 @@ Bytes BuildSignature(const Bytes &signedBytes, const BlockSpec &spec) {
     // value wrong.
     block[5] = 7;
     block[6] = 0;
-    StoreLe16(block.data(), static_cast<std::uint16_t>(
-                                Crc32Update(0xFFFFFFFFu, block.data() + 2, 5)));
+    StoreLe16(block.data(), static_cast<std::uint16_t>(Crc32Update(0xFFFFFFFFu, block.data() + 2, 5)));
   }
   return block;
 }
 
 class SignatureCheckTest : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(scratch.Ok());
     LBX_REQUIRE_SIGNING_KEYS();
     signer.SetSigningTime(kSigningTime);
     ASSERT_EQ(
-        signer.Set(Keys().signerA,
-                   Certificate(Keys().root, Keys().signerA, "Signer A").data(),
-                   SignatureRootKey()),
+        signer.Set(Keys().signerA, Certificate(Keys().root, Keys().signerA, "Signer A").data(), SignatureRootKey()),
         "");
   }
 
@@ -134,12 +124,10 @@ protected:
     ASSERT_EQ(w.AddStoredFile(File("two.bin"), Pattern(3000, 9)), kResultOk);
   }
 
-  std::string SignedArchive(const std::string &name,
-                            ArchiveWriterOptions options) {
+  std::string SignedArchive(const std::string &name, ArchiveWriterOptions options) {
     const std::string path = scratch / name;
     options.signer = &signer;
-    WriteArchive(path, std::move(options),
-                 [&](ArchiveWriter &w) { AddFiles(w); });
+    WriteArchive(path, std::move(options), [&](ArchiveWriter &w) { AddFiles(w); });
     return path;
   }
 
@@ -155,14 +143,12 @@ protected:
   }
 
   std::string WithBlock(const Bytes &range, const Bytes &block) {
-    const std::string path =
-        scratch / ("built" + std::to_string(counter++) + ".lbx");
+    const std::string path = scratch / ("built" + std::to_string(counter++) + ".lbx");
     EXPECT_TRUE(WriteWholeFile(path, Concat({range, block, BuildEndBlock()})));
     return path;
   }
 
-  ResultCode Check(const std::string &path, ArchiveInfo *info,
-                   std::uint32_t ignoreBroken = 0,
+  ResultCode Check(const std::string &path, ArchiveInfo *info, std::uint32_t ignoreBroken = 0,
                    std::uint32_t ignoreErrors = 0) {
     EXPECT_EQ(h.Open(path), kResultOk);
     ExtractOptions options = OptionsFor(scratch / "out");
@@ -183,9 +169,7 @@ protected:
 };
 
 TEST_F(SignatureCheckTest, SignedByTheWriterWithEachDigest) {
-  for (SignatureDigest digest :
-       {SignatureDigest::Sha512, SignatureDigest::Sha256,
-        SignatureDigest::Md5}) {
+  for (SignatureDigest digest : {SignatureDigest::Sha512, SignatureDigest::Sha256, SignatureDigest::Md5}) {
     signer.SetDigest(digest);
     const std::string path = SignedArchive("signed.lbx", Options());
     const std::uint64_t size = ReadWholeFile(path).size();
@@ -200,8 +184,7 @@ TEST_F(SignatureCheckTest, SignedByTheWriterWithEachDigest) {
     // The total announced is the signed range: the file up to the block.
     ASSERT_EQ(h.recorder.totals.size(), 1u);
     EXPECT_EQ(h.recorder.totals[0].mode, kTotalSignatureCheck);
-    EXPECT_EQ(h.recorder.totals[0].total,
-              size - kSignatureBlockBytes - format::kBlockHeadSize);
+    EXPECT_EQ(h.recorder.totals[0].total, size - kSignatureBlockBytes - format::kBlockHeadSize);
     ASSERT_FALSE(h.recorder.progressPercents.empty());
     EXPECT_EQ(h.recorder.progressPercents.back(), 100u);
     // The signature does not stand in the way of extraction.
@@ -212,20 +195,15 @@ TEST_F(SignatureCheckTest, SignedByTheWriterWithEachDigest) {
   }
 }
 
-TEST_F(SignatureCheckTest,
-       AlteredBytesAnywhereInTheSignedRangeBreakTheSignature) {
+TEST_F(SignatureCheckTest, AlteredBytesAnywhereInTheSignedRangeBreakTheSignature) {
   const std::string path = SignedArchive("signed.lbx", Options());
   const Bytes original = ReadWholeFile(path);
-  const std::size_t signatureAt =
-      original.size() - kSignatureBlockBytes - format::kBlockHeadSize;
-  const std::size_t contentAt =
-      static_cast<std::size_t>(std::search(original.begin(), original.end(),
-                                           content.begin(), content.end()) -
-                               original.begin());
+  const std::size_t signatureAt = original.size() - kSignatureBlockBytes - format::kBlockHeadSize;
+  const std::size_t contentAt = static_cast<std::size_t>(
+      std::search(original.begin(), original.end(), content.begin(), content.end()) - original.begin());
   // The program in front of the archive, its last byte, a file's data, the
   // last byte before the block.
-  for (std::size_t at :
-       {std::size_t{0}, std::size_t{4999}, contentAt + 3, signatureAt - 1}) {
+  for (std::size_t at : {std::size_t{0}, std::size_t{4999}, contentAt + 3, signatureAt - 1}) {
     Bytes altered = original;
     altered[at] ^= 0x20;
     ASSERT_TRUE(WriteWholeFile(path, altered));
@@ -246,21 +224,17 @@ TEST_F(SignatureCheckTest, BlocksBuiltFieldByField) {
   // Three blocks of ten bytes each: opens, but holds no signer key.
   Bytes shortCertificate(384);
   for (int i = 0; i < 3; ++i)
-    ASSERT_TRUE(SignRsaBlock(Bytes(10, 0x41), Keys().root,
-                             shortCertificate.data() + 128 * i));
+    ASSERT_TRUE(SignRsaBlock(Bytes(10, 0x41), Keys().root, shortCertificate.data() + 128 * i));
   struct Case {
     const char *what;
     BlockSpec spec;
     ResultCode result;
-    ResultCode forgivenResult; // with ignoreBrokenSignature
+    ResultCode forgivenResult;  // with ignoreBrokenSignature
   } cases[] = {
       {"sha-512", {}, kResultOk, kResultOk},
-      {"bad check value", With([&](BlockSpec &s) { s.brokenCheck = true; }),
-       kResultSignatureBroken, kResultOk},
-      {"version 10", With([&](BlockSpec &s) { s.version = 10; }),
-       kResultBadSignatureBlock, kResultBadSignatureBlock},
-      {"version 12", With([&](BlockSpec &s) { s.version = 12; }),
-       kResultBadSignatureBlock, kResultBadSignatureBlock},
+      {"bad check value", With([&](BlockSpec &s) { s.brokenCheck = true; }), kResultSignatureBroken, kResultOk},
+      {"version 10", With([&](BlockSpec &s) { s.version = 10; }), kResultBadSignatureBlock, kResultBadSignatureBlock},
+      {"version 12", With([&](BlockSpec &s) { s.version = 12; }), kResultBadSignatureBlock, kResultBadSignatureBlock},
       // Only the digest's own length is compared; the rest of the field may
       // hold anything.
       {"md5, 16 bytes", With([&](BlockSpec &s) {
@@ -287,36 +261,32 @@ TEST_F(SignatureCheckTest, BlocksBuiltFieldByField) {
          s.flipDigestByte = 31;
        }),
        kResultSignatureBroken, kResultOk},
-      {"sha-512, last byte", With([&](BlockSpec &s) { s.flipDigestByte = 63; }),
-       kResultSignatureBroken, kResultOk},
+      {"sha-512, last byte", With([&](BlockSpec &s) { s.flipDigestByte = 63; }), kResultSignatureBroken, kResultOk},
       {"selector against digest", With([&](BlockSpec &s) {
          s.selector = 1;
          s.digest = SignatureDigest::Sha512;
        }),
        kResultSignatureBroken, kResultOk},
-      {"value 67 bytes", With([&](BlockSpec &s) { s.valueLength = 67; }),
-       kResultBadSignatureBlock, kResultBadSignatureBlock},
-      {"value 69 bytes", With([&](BlockSpec &s) { s.valueLength = 69; }),
-       kResultBadSignatureBlock, kResultBadSignatureBlock},
+      {"value 67 bytes", With([&](BlockSpec &s) { s.valueLength = 67; }), kResultBadSignatureBlock,
+       kResultBadSignatureBlock},
+      {"value 69 bytes", With([&](BlockSpec &s) { s.valueLength = 69; }), kResultBadSignatureBlock,
+       kResultBadSignatureBlock},
       // Certified key B cannot open a value made with key A.
       {"other signer's value", With([&](BlockSpec &s) {
          s.valueKey = &b;
          s.certificate = Certificate(Keys().root, a, "A");
        }),
        kResultRsaBlockInvalid, kResultRsaBlockInvalid},
-      {"certificate not from the root",
-       With([&](BlockSpec &s) { s.certificate = Certificate(b, a, "A"); }),
+      {"certificate not from the root", With([&](BlockSpec &s) { s.certificate = Certificate(b, a, "A"); }),
        kResultRsaBlockInvalid, kResultRsaBlockInvalid},
-      {"certificate without key",
-       With([&](BlockSpec &s) { s.certificate = shortCertificate; }),
+      {"certificate without key", With([&](BlockSpec &s) { s.certificate = shortCertificate; }),
        kResultBadSignatureBlock, kResultBadSignatureBlock},
   };
   for (const Case &c : cases) {
     const std::string path = WithBlock(range, BuildSignature(range, c.spec));
     ArchiveInfo info;
     EXPECT_EQ(Check(path, &info), c.result) << c.what;
-    EXPECT_EQ(info.signature.verified, c.result == kResultOk ? 1u : 0u)
-        << c.what;
+    EXPECT_EQ(info.signature.verified, c.result == kResultOk ? 1u : 0u) << c.what;
     EXPECT_EQ(Check(path, &info, 1), c.forgivenResult) << c.what;
   }
 }
@@ -324,32 +294,26 @@ TEST_F(SignatureCheckTest, BlocksBuiltFieldByField) {
 TEST_F(SignatureCheckTest, SignerNameEndsAtItsNulOrWithThePayload) {
   const Bytes range = SignedRange();
   const std::string longest(kLongestSignerName, 'n');
-  for (const std::string &name :
-       {std::string("x"), std::string("Name With Spaces"), longest}) {
+  for (const std::string &name : {std::string("x"), std::string("Name With Spaces"), longest}) {
     BlockSpec spec;
     spec.certificate = Certificate(Keys().root, Keys().signerA, name);
     ArchiveInfo info;
-    ASSERT_EQ(Check(WithBlock(range, BuildSignature(range, spec)), &info),
-              kResultOk);
+    ASSERT_EQ(Check(WithBlock(range, BuildSignature(range, spec)), &info), kResultOk);
     EXPECT_EQ(std::string(info.signature.signerName), name);
   }
   // A payload without NUL: the name runs to its end.
   const RsaPublicKey key = RsaPublicKeyOf(Keys().signerA);
-  Bytes payload(reinterpret_cast<const std::uint8_t *>(&key),
-                reinterpret_cast<const std::uint8_t *>(&key) + 258);
+  Bytes payload(reinterpret_cast<const std::uint8_t *>(&key), reinterpret_cast<const std::uint8_t *>(&key) + 258);
   payload.insert(payload.end(), 20, 'z');
   BlockSpec spec;
   spec.certificate.resize(384);
   for (int i = 0; i < 3; ++i) {
-    const std::size_t from = 117u * i,
-                      size = std::min<std::size_t>(117, payload.size() - from);
-    ASSERT_TRUE(SignRsaBlock(
-        Bytes(payload.begin() + from, payload.begin() + from + size),
-        Keys().root, spec.certificate.data() + 128 * i));
+    const std::size_t from = 117u * i, size = std::min<std::size_t>(117, payload.size() - from);
+    ASSERT_TRUE(SignRsaBlock(Bytes(payload.begin() + from, payload.begin() + from + size), Keys().root,
+                             spec.certificate.data() + 128 * i));
   }
   ArchiveInfo info;
-  ASSERT_EQ(Check(WithBlock(range, BuildSignature(range, spec)), &info),
-            kResultOk);
+  ASSERT_EQ(Check(WithBlock(range, BuildSignature(range, spec)), &info), kResultOk);
   EXPECT_EQ(std::string(info.signature.signerName), std::string(20, 'z'));
 }
 
@@ -357,23 +321,20 @@ TEST_F(SignatureCheckTest, UnknownSelectorKeepsTheDigestOfThePreviousCheck) {
   const Bytes range = SignedRange();
   // A fresh extractor starts with MD5.
   ArchiveInfo info;
-  const std::string md5Block =
-      WithBlock(range, BuildSignature(range, With([&](BlockSpec &s) {
-                                        s.selector = 7;
-                                        s.digest = SignatureDigest::Md5;
-                                      })));
+  const std::string md5Block = WithBlock(range, BuildSignature(range, With([&](BlockSpec &s) {
+                                                                 s.selector = 7;
+                                                                 s.digest = SignatureDigest::Md5;
+                                                               })));
   EXPECT_EQ(Check(md5Block, &info), kResultOk);
   // After a SHA-256 check the same extractor takes SHA-256 for selector 7.
-  const std::string sha256 =
-      WithBlock(range, BuildSignature(range, With([&](BlockSpec &s) {
-                                        s.selector = 1;
-                                        s.digest = SignatureDigest::Sha256;
-                                      })));
-  const std::string unknown =
-      WithBlock(range, BuildSignature(range, With([&](BlockSpec &s) {
-                                        s.selector = 7;
-                                        s.digest = SignatureDigest::Sha256;
-                                      })));
+  const std::string sha256 = WithBlock(range, BuildSignature(range, With([&](BlockSpec &s) {
+                                                               s.selector = 1;
+                                                               s.digest = SignatureDigest::Sha256;
+                                                             })));
+  const std::string unknown = WithBlock(range, BuildSignature(range, With([&](BlockSpec &s) {
+                                                                s.selector = 7;
+                                                                s.digest = SignatureDigest::Sha256;
+                                                              })));
   ASSERT_EQ(Check(sha256, &info), kResultOk);
   EXPECT_EQ(Check(unknown, &info), kResultOk);
   EXPECT_EQ(Check(md5Block, &info), kResultSignatureBroken);
@@ -388,8 +349,7 @@ TEST_F(SignatureCheckTest, EncryptedDirectoryStoresTheBlockEnciphered) {
   // Behind the block: the end block, stored as a length and eight bytes.
   const std::size_t prefixAt = original.size() - 10 - 2 - kSignatureBlockBytes;
   ASSERT_EQ(original[prefixAt] | (original[prefixAt + 1] << 8), 520);
-  Bytes plain(original.begin() + prefixAt + 2,
-              original.begin() + prefixAt + 2 + 520);
+  Bytes plain(original.begin() + prefixAt + 2, original.begin() + prefixAt + 2 + 520);
   BlowfishKeySchedule schedule;
   BlowfishSetKey("pw", 2, &schedule);
   BlowfishDecrypt(plain.data(), 520, &schedule);
@@ -409,10 +369,8 @@ TEST_F(SignatureCheckTest, EncryptedDirectoryStoresTheBlockEnciphered) {
                {519, kResultCancelled}};
   for (const Case &c : cases) {
     Bytes stored = plain;
-    stored.resize((std::max<std::size_t>(c.length, 520) + 7) & ~std::size_t{7},
-                  0);
-    BlowfishEncrypt(stored.data(), static_cast<std::uint32_t>(stored.size()),
-                    &schedule);
+    stored.resize((std::max<std::size_t>(c.length, 520) + 7) & ~std::size_t{7}, 0);
+    BlowfishEncrypt(stored.data(), static_cast<std::uint32_t>(stored.size()), &schedule);
     stored.resize(std::max<std::size_t>(c.length, 520));
     Bytes file(original.begin(), original.begin() + prefixAt);
     file.push_back(static_cast<std::uint8_t>(c.length));
@@ -424,8 +382,7 @@ TEST_F(SignatureCheckTest, EncryptedDirectoryStoresTheBlockEnciphered) {
     h.recorder.archivePasswords = {"pw"};
     ArchiveInfo info;
     EXPECT_EQ(Check(path, &info), c.result) << c.length;
-    EXPECT_EQ(info.signature.verified, c.result == kResultOk ? 1u : 0u)
-        << c.length;
+    EXPECT_EQ(info.signature.verified, c.result == kResultOk ? 1u : 0u) << c.length;
   }
 }
 
@@ -438,8 +395,7 @@ TEST_F(SignatureCheckTest, EveryVolumeIsSignedAndChecked) {
       scratch / "set.lbx", options,
       [&](ArchiveWriter &w) {
         AddFiles(w);
-        ASSERT_EQ(w.AddStoredFile(File("three.bin"), Pattern(20000, 5)),
-                  kResultOk);
+        ASSERT_EQ(w.AddStoredFile(File("three.bin"), Pattern(20000, 5)), kResultOk);
       },
       &volumes);
   ASSERT_GE(volumes.size(), 3u);
@@ -450,8 +406,7 @@ TEST_F(SignatureCheckTest, EveryVolumeIsSignedAndChecked) {
   EXPECT_EQ(h.recorder.totals.size(), volumes.size());
   // Damage inside the second volume's data.
   Bytes second = ReadWholeFile(volumes[1]);
-  second[second.size() - kSignatureBlockBytes - format::kBlockHeadSize - 1] ^=
-      1;
+  second[second.size() - kSignatureBlockBytes - format::kBlockHeadSize - 1] ^= 1;
   ASSERT_TRUE(WriteWholeFile(volumes[1], second));
   EXPECT_EQ(Check(volumes[0], &info), kResultSignatureBroken);
 }
@@ -468,5 +423,5 @@ TEST_F(SignatureCheckTest, CancelWhileHashing) {
   EXPECT_EQ(info.signature.verified, 0u);
 }
 
-} // namespace
-} // namespace lbx
+}  // namespace
+}  // namespace lbx

@@ -39,11 +39,11 @@ inline const TestKeys& Keys() {
   return keys;
 }
 
-#define LBX_REQUIRE_SIGNING_KEYS()                                                  \
-  do {                                                                              \
-    if (!::lbx::signingtest::Keys().problem.empty()) {                              \
-      GTEST_SKIP() << ::lbx::signingtest::Keys().problem;                           \
-    }                                                                               \
+#define LBX_REQUIRE_SIGNING_KEYS()                        \
+  do {                                                    \
+    if (!::lbx::signingtest::Keys().problem.empty()) {    \
+      GTEST_SKIP() << ::lbx::signingtest::Keys().problem; \
+    }                                                     \
   } while (0)
 
 inline std::vector<std::uint8_t> Certificate(const RsaPrivateKey& root, const RsaPrivateKey& signer,
