@@ -130,16 +130,8 @@ ConsoleSession& Session() {
   return session;
 }
 
-// Mode 6 announces the hashing of a signed volume: the archive carries a
-// signature block, whatever the check then finds.
-std::int32_t OnTotalSize(std::uint32_t, std::uint32_t, std::uint32_t, std::uint8_t mode) {
-  if (mode == kTotalSignatureCheck) Session().signatureChecked = true;
-  return 1;
-}
-
 ExtractCallbacks ConsoleCallbacks() {
   ExtractCallbacks callbacks{};
-  callbacks.onTotalSize.function = OnTotalSize;
   callbacks.onFileStart.function = OnFileStart;
   callbacks.onFilePassword.function = OnFilePassword;
   callbacks.onArchivePassword.function = OnArchivePassword;
@@ -147,6 +139,13 @@ ExtractCallbacks ConsoleCallbacks() {
   callbacks.onNextVolume.function = OnNextVolume;
   callbacks.onFileDone.function = OnFileDone;
   return callbacks;
+}
+
+// Mode 6 announces the hashing of a signed volume: the archive carries a
+// signature block, whatever the check then finds.
+std::int32_t OnSignatureTotal(std::uint32_t, std::uint32_t, std::uint32_t, std::uint8_t mode) {
+  if (mode == kTotalSignatureCheck) Session().signatureChecked = true;
+  return 1;
 }
 
 ResultCode FinalResult(ResultCode passResult) {

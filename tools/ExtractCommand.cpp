@@ -47,7 +47,8 @@ std::uint32_t RunExtract(const CommandLine& line) {
 
   const std::string archive = FullPath(line.archive);
   ArchiveExtractor& extractor = gArchiveExtractor;
-  const ExtractCallbacks callbacks = ConsoleCallbacks();
+  ExtractCallbacks callbacks = ConsoleCallbacks();
+  if (line.command == 't') callbacks.onTotalSize.function = OnSignatureTotal;
   extractor.SetCallbacks(&callbacks);
   if (extractor.Open(archive.c_str()) != kResultOk) {
     const ResultCode result = FinalResult(extractor.GetResult());

@@ -69,7 +69,8 @@ std::uint32_t RunList(const CommandLine& line) {
 
   const std::string archive = FullPath(line.archive);
   ArchiveExtractor& extractor = gArchiveExtractor;
-  const ExtractCallbacks callbacks = ConsoleCallbacks();
+  ExtractCallbacks callbacks = ConsoleCallbacks();
+  callbacks.onTotalSize.function = OnSignatureTotal;
   extractor.SetCallbacks(&callbacks);
   if (extractor.Open(archive.c_str()) != kResultOk) {
     const ResultCode result = FinalResult(extractor.GetResult());
