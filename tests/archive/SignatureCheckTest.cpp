@@ -35,7 +35,7 @@ platform::FileTime SigningTimeUtc() {
   return time;
 }
 
-Bytes Digest(SignatureDigest kind, const Bytes &data) {
+Bytes Digest(SignatureDigest kind, const Bytes& data) {
   Bytes digest(64, 0);
   const auto size = static_cast<std::uint32_t>(data.size());
   if (kind == SignatureDigest::Sha512) {
@@ -58,40 +58,40 @@ Bytes Digest(SignatureDigest kind, const Bytes &data) {
 }
 
 // A signature block built field by field over signed, the bytes in front of it.
-struct BlockSpec {
+struct BlockFields {
   std::uint16_t selector = 0;
   SignatureDigest digest = SignatureDigest::Sha512;  // what the value holds
   std::uint8_t version = 11;
   std::size_t digestBytes = 64;  // how many digest bytes are true; the rest of the field is 0xEE
   int flipDigestByte = -1;       // a digest byte to change
   std::size_t valueLength = 68;
-  const RsaPrivateKey *valueKey = nullptr;  // default: signer A
+  const RsaPrivateKey* valueKey = nullptr;  // default: signer A
   Bytes certificate;                        // default: signer A under the root
   bool brokenCheck = false;
 };
 
 template <typename Setter>
-BlockSpec With(Setter set) {
-  BlockSpec spec;
-  set(spec);
-  return spec;
+BlockFields With(Setter set) {
+  BlockFields fields;
+  set(fields);
+  return fields;
 }
 
-Bytes BuildSignature(const Bytes &signedBytes, const BlockSpec &spec) {
-  Bytes value(spec.valueLength, 0);
-  const Bytes digest = Digest(spec.digest, signedBytes);
-  for (std::size_t i = 0; i < 64 && i < value.size(); ++i) value[i] = i < spec.digestBytes ? digest[i] : 0xEE;
-  if (spec.flipDigestByte >= 0) value[static_cast<std::size_t>(spec.flipDigestByte)] ^= 0x01;
+Bytes BuildSignature(const Bytes& signedBytes, const BlockFields& fields) {
+  Bytes value(fields.valueLength, 0);
+  const Bytes digest = Digest(fields.digest, signedBytes);
+  for (std::size_t i = 0; i < 64 && i < value.size(); ++i) value[i] = i < fields.digestBytes ? digest[i] : 0xEE;
+  if (fields.flipDigestByte >= 0) value[static_cast<std::size_t>(fields.flipDigestByte)] ^= 0x01;
   for (int i = 0; i < 4 && 64u + i < value.size(); ++i)
     value[64 + i] = static_cast<std::uint8_t>(kSigningTime >> (8 * i));
   Bytes body(1 + 384 + 128, 0);
-  body[0] = spec.version;
+  body[0] = fields.version;
   const Bytes certificate =
-      spec.certificate.empty() ? Certificate(Keys().root, Keys().signerA, "Signer A") : spec.certificate;
+      fields.certificate.empty() ? Certificate(Keys().root, Keys().signerA, "Signer A") : fields.certificate;
   std::copy(certificate.begin(), certificate.end(), body.begin() + 1);
-  EXPECT_TRUE(SignRsaBlock(value, spec.valueKey ? *spec.valueKey : Keys().signerA, body.data() + 385));
-  Bytes block = BuildBlock(format::kTypeSignature, spec.selector, body);
-  if (spec.brokenCheck) {
+  EXPECT_TRUE(SignRsaBlock(value, fields.valueKey ? *fields.valueKey : Keys().signerA, body.data() + 385));
+  Bytes block = BuildBlock(format::kTypeSignature, fields.selector, body);
+  if (fields.brokenCheck) {
     // The block claims a size of 7 and checks over that much: the block walk
     // accepts it, the signature check reads all 520 bytes and finds the check
     // value wrong.
@@ -119,15 +119,15 @@ class SignatureCheckTest : public testing::Test {
     options.leadingBytes = Pattern(5000, 7);
     return options;
   }
-  void AddFiles(ArchiveWriter &w) {
+  void AddFiles(ArchiveWriter& w) {
     ASSERT_EQ(w.AddStoredFile(File("one.txt"), content), kResultOk);
     ASSERT_EQ(w.AddStoredFile(File("two.bin"), Pattern(3000, 9)), kResultOk);
   }
 
-  std::string SignedArchive(const std::string &name, ArchiveWriterOptions options) {
+  std::string SignedArchive(const std::string& name, ArchiveWriterOptions options) {
     const std::string path = scratch / name;
     options.signer = &signer;
-    WriteArchive(path, std::move(options), [&](ArchiveWriter &w) { AddFiles(w); });
+    WriteArchive(path, std::move(options), [&](ArchiveWriter& w) { AddFiles(w); });
     return path;
   }
 
@@ -138,17 +138,17 @@ class SignatureCheckTest : public testing::Test {
     ArchiveWriterOptions options = Options();
     options.extraMainFlags = format::kMainSigned;
     options.endBlocks = false;
-    WriteArchive(path, options, [&](ArchiveWriter &w) { AddFiles(w); });
+    WriteArchive(path, options, [&](ArchiveWriter& w) { AddFiles(w); });
     return ReadWholeFile(path);
   }
 
-  std::string WithBlock(const Bytes &range, const Bytes &block) {
+  std::string WithBlock(const Bytes& range, const Bytes& block) {
     const std::string path = scratch / ("built" + std::to_string(counter++) + ".lbx");
     EXPECT_TRUE(WriteWholeFile(path, Concat({range, block, BuildEndBlock()})));
     return path;
   }
 
-  ResultCode Check(const std::string &path, ArchiveInfo *info, std::uint32_t ignoreBroken = 0,
+  ResultCode Check(const std::string& path, ArchiveInfo* info, std::uint32_t ignoreBroken = 0,
                    std::uint32_t ignoreErrors = 0) {
     EXPECT_EQ(h.Open(path), kResultOk);
     ExtractOptions options = OptionsFor(scratch / "out");
@@ -219,71 +219,71 @@ TEST_F(SignatureCheckTest, AlteredBytesAnywhereInTheSignedRangeBreakTheSignature
 
 TEST_F(SignatureCheckTest, BlocksBuiltFieldByField) {
   const Bytes range = SignedRange();
-  const RsaPrivateKey &a = Keys().signerA;
-  const RsaPrivateKey &b = Keys().signerB;
+  const RsaPrivateKey& a = Keys().signerA;
+  const RsaPrivateKey& b = Keys().signerB;
   // Three blocks of ten bytes each: opens, but holds no signer key.
   Bytes shortCertificate(384);
   for (int i = 0; i < 3; ++i)
     ASSERT_TRUE(SignRsaBlock(Bytes(10, 0x41), Keys().root, shortCertificate.data() + 128 * i));
   struct Case {
-    const char *what;
-    BlockSpec spec;
+    const char* what;
+    BlockFields fields;
     ResultCode result;
     ResultCode forgivenResult;  // with ignoreBrokenSignature
   } cases[] = {
       {"sha-512", {}, kResultOk, kResultOk},
-      {"bad check value", With([&](BlockSpec &s) { s.brokenCheck = true; }), kResultSignatureBroken, kResultOk},
-      {"version 10", With([&](BlockSpec &s) { s.version = 10; }), kResultBadSignatureBlock, kResultBadSignatureBlock},
-      {"version 12", With([&](BlockSpec &s) { s.version = 12; }), kResultBadSignatureBlock, kResultBadSignatureBlock},
+      {"bad check value", With([&](BlockFields& s) { s.brokenCheck = true; }), kResultSignatureBroken, kResultOk},
+      {"version 10", With([&](BlockFields& s) { s.version = 10; }), kResultBadSignatureBlock, kResultBadSignatureBlock},
+      {"version 12", With([&](BlockFields& s) { s.version = 12; }), kResultBadSignatureBlock, kResultBadSignatureBlock},
       // Only the digest's own length is compared; the rest of the field may
       // hold anything.
-      {"md5, 16 bytes", With([&](BlockSpec &s) {
+      {"md5, 16 bytes", With([&](BlockFields& s) {
          s.selector = 2;
          s.digest = SignatureDigest::Md5;
          s.digestBytes = 16;
        }),
        kResultOk, kResultOk},
-      {"sha-256, 32 bytes", With([&](BlockSpec &s) {
+      {"sha-256, 32 bytes", With([&](BlockFields& s) {
          s.selector = 1;
          s.digest = SignatureDigest::Sha256;
          s.digestBytes = 32;
        }),
        kResultOk, kResultOk},
-      {"md5, last byte", With([&](BlockSpec &s) {
+      {"md5, last byte", With([&](BlockFields& s) {
          s.selector = 2;
          s.digest = SignatureDigest::Md5;
          s.flipDigestByte = 15;
        }),
        kResultSignatureBroken, kResultOk},
-      {"sha-256, last byte", With([&](BlockSpec &s) {
+      {"sha-256, last byte", With([&](BlockFields& s) {
          s.selector = 1;
          s.digest = SignatureDigest::Sha256;
          s.flipDigestByte = 31;
        }),
        kResultSignatureBroken, kResultOk},
-      {"sha-512, last byte", With([&](BlockSpec &s) { s.flipDigestByte = 63; }), kResultSignatureBroken, kResultOk},
-      {"selector against digest", With([&](BlockSpec &s) {
+      {"sha-512, last byte", With([&](BlockFields& s) { s.flipDigestByte = 63; }), kResultSignatureBroken, kResultOk},
+      {"selector against digest", With([&](BlockFields& s) {
          s.selector = 1;
          s.digest = SignatureDigest::Sha512;
        }),
        kResultSignatureBroken, kResultOk},
-      {"value 67 bytes", With([&](BlockSpec &s) { s.valueLength = 67; }), kResultBadSignatureBlock,
+      {"value 67 bytes", With([&](BlockFields& s) { s.valueLength = 67; }), kResultBadSignatureBlock,
        kResultBadSignatureBlock},
-      {"value 69 bytes", With([&](BlockSpec &s) { s.valueLength = 69; }), kResultBadSignatureBlock,
+      {"value 69 bytes", With([&](BlockFields& s) { s.valueLength = 69; }), kResultBadSignatureBlock,
        kResultBadSignatureBlock},
       // Certified key B cannot open a value made with key A.
-      {"other signer's value", With([&](BlockSpec &s) {
+      {"other signer's value", With([&](BlockFields& s) {
          s.valueKey = &b;
          s.certificate = Certificate(Keys().root, a, "A");
        }),
        kResultRsaBlockInvalid, kResultRsaBlockInvalid},
-      {"certificate not from the root", With([&](BlockSpec &s) { s.certificate = Certificate(b, a, "A"); }),
+      {"certificate not from the root", With([&](BlockFields& s) { s.certificate = Certificate(b, a, "A"); }),
        kResultRsaBlockInvalid, kResultRsaBlockInvalid},
-      {"certificate without key", With([&](BlockSpec &s) { s.certificate = shortCertificate; }),
+      {"certificate without key", With([&](BlockFields& s) { s.certificate = shortCertificate; }),
        kResultBadSignatureBlock, kResultBadSignatureBlock},
   };
-  for (const Case &c : cases) {
-    const std::string path = WithBlock(range, BuildSignature(range, c.spec));
+  for (const Case& c : cases) {
+    const std::string path = WithBlock(range, BuildSignature(range, c.fields));
     ArchiveInfo info;
     EXPECT_EQ(Check(path, &info), c.result) << c.what;
     EXPECT_EQ(info.signature.verified, c.result == kResultOk ? 1u : 0u) << c.what;
@@ -294,26 +294,26 @@ TEST_F(SignatureCheckTest, BlocksBuiltFieldByField) {
 TEST_F(SignatureCheckTest, SignerNameEndsAtItsNulOrWithThePayload) {
   const Bytes range = SignedRange();
   const std::string longest(kLongestSignerName, 'n');
-  for (const std::string &name : {std::string("x"), std::string("Name With Spaces"), longest}) {
-    BlockSpec spec;
-    spec.certificate = Certificate(Keys().root, Keys().signerA, name);
+  for (const std::string& name : {std::string("x"), std::string("Name With Spaces"), longest}) {
+    BlockFields fields;
+    fields.certificate = Certificate(Keys().root, Keys().signerA, name);
     ArchiveInfo info;
-    ASSERT_EQ(Check(WithBlock(range, BuildSignature(range, spec)), &info), kResultOk);
+    ASSERT_EQ(Check(WithBlock(range, BuildSignature(range, fields)), &info), kResultOk);
     EXPECT_EQ(std::string(info.signature.signerName), name);
   }
   // A payload without NUL: the name runs to its end.
   const RsaPublicKey key = RsaPublicKeyOf(Keys().signerA);
-  Bytes payload(reinterpret_cast<const std::uint8_t *>(&key), reinterpret_cast<const std::uint8_t *>(&key) + 258);
+  Bytes payload(reinterpret_cast<const std::uint8_t*>(&key), reinterpret_cast<const std::uint8_t*>(&key) + 258);
   payload.insert(payload.end(), 20, 'z');
-  BlockSpec spec;
-  spec.certificate.resize(384);
+  BlockFields fields;
+  fields.certificate.resize(384);
   for (int i = 0; i < 3; ++i) {
     const std::size_t from = 117u * i, size = std::min<std::size_t>(117, payload.size() - from);
     ASSERT_TRUE(SignRsaBlock(Bytes(payload.begin() + from, payload.begin() + from + size), Keys().root,
-                             spec.certificate.data() + 128 * i));
+                             fields.certificate.data() + 128 * i));
   }
   ArchiveInfo info;
-  ASSERT_EQ(Check(WithBlock(range, BuildSignature(range, spec)), &info), kResultOk);
+  ASSERT_EQ(Check(WithBlock(range, BuildSignature(range, fields)), &info), kResultOk);
   EXPECT_EQ(std::string(info.signature.signerName), std::string(20, 'z'));
 }
 
@@ -321,17 +321,17 @@ TEST_F(SignatureCheckTest, UnknownSelectorKeepsTheDigestOfThePreviousCheck) {
   const Bytes range = SignedRange();
   // A fresh extractor starts with MD5.
   ArchiveInfo info;
-  const std::string md5Block = WithBlock(range, BuildSignature(range, With([&](BlockSpec &s) {
+  const std::string md5Block = WithBlock(range, BuildSignature(range, With([&](BlockFields& s) {
                                                                  s.selector = 7;
                                                                  s.digest = SignatureDigest::Md5;
                                                                })));
   EXPECT_EQ(Check(md5Block, &info), kResultOk);
   // After a SHA-256 check the same extractor takes SHA-256 for selector 7.
-  const std::string sha256 = WithBlock(range, BuildSignature(range, With([&](BlockSpec &s) {
+  const std::string sha256 = WithBlock(range, BuildSignature(range, With([&](BlockFields& s) {
                                                                s.selector = 1;
                                                                s.digest = SignatureDigest::Sha256;
                                                              })));
-  const std::string unknown = WithBlock(range, BuildSignature(range, With([&](BlockSpec &s) {
+  const std::string unknown = WithBlock(range, BuildSignature(range, With([&](BlockFields& s) {
                                                                 s.selector = 7;
                                                                 s.digest = SignatureDigest::Sha256;
                                                               })));
@@ -367,7 +367,7 @@ TEST_F(SignatureCheckTest, EncryptedDirectoryStoresTheBlockEnciphered) {
                // Too short for the block: the block walk already deciphers it
                // wrongly, takes the password for wrong and finds no other.
                {519, kResultCancelled}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Bytes stored = plain;
     stored.resize((std::max<std::size_t>(c.length, 520) + 7) & ~std::size_t{7}, 0);
     BlowfishEncrypt(stored.data(), static_cast<std::uint32_t>(stored.size()), &schedule);
@@ -393,7 +393,7 @@ TEST_F(SignatureCheckTest, EveryVolumeIsSignedAndChecked) {
   options.signer = &signer;
   WriteArchive(
       scratch / "set.lbx", options,
-      [&](ArchiveWriter &w) {
+      [&](ArchiveWriter& w) {
         AddFiles(w);
         ASSERT_EQ(w.AddStoredFile(File("three.bin"), Pattern(20000, 5)), kResultOk);
       },
