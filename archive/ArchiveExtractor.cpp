@@ -38,7 +38,7 @@ ResultCode ArchiveExtractor::Open(const char* path) {
   // Opening again without Close starts from the closed state.
   if (headerBuffer_ != nullptr || signatureCheck_ != nullptr) Close();
   signatureCheck_ = new (std::nothrow)
-      SignatureCheck(SignatureLinks{&result_, &reader_, &unpack_, &callbacks_, &signature_});
+      SignatureCheck(SignatureLinks{&result_, &reader_, &unpack_, &callbacks_, &signature_, &signatureDigest_});
   if (signatureCheck_ == nullptr) {
     Fail(kResultNoMemory);
     return result_;

@@ -186,6 +186,10 @@ class ArchiveExtractor final : public ArchiveReader {
   PackedInput* packedInput_ = nullptr;
   DecoderSlots decoders_{};
   SignatureCheck* signatureCheck_ = nullptr;
+  // The digest of the last signature check; a block whose selector names no
+  // digest is checked with it. Kept through Close, as it belongs to the
+  // extractor rather than to one opening.
+  std::uint32_t signatureDigest_ = 2;  // MD5 before any check
   DecodeContext context_{};
 };
 

@@ -1,12 +1,13 @@
-// The signature check of the listing pass: reads a volume's signature block
-// and checks the signed range against it, filling the SignatureInfo on
-// success.
+// The signature check of the listing pass: reads a volume's signature block,
+// hashes every byte of the volume in front of it, opens the signer's
+// certificate under the built-in root key and the signature value under the
+// signer's key, and compares the digests; on success fills the SignatureInfo
+// with the signer's name and the signing time (UTC).
 //
-// This build reads and checks the block itself (its length prefix in an
-// encrypted directory, its check value, type, version and size). Opening the
-// certificate and the signature value needs the RSA arithmetic and the root
-// key, which this build does not contain: a block that passes its own checks
-// therefore ends with 28117, and no signature is ever reported as verified.
+// While the volume is hashed, progress goes through OnTotalSize (mode 6, the
+// number of bytes to hash) and OnProgress. The percentage is taken against the
+// UnpackRecord's unpackedSize, so the check sets it to the signed length for
+// its duration; both counters are restored when the check ends.
 #pragma once
 
 #include <cstdint>
@@ -23,14 +24,33 @@ inline constexpr std::uint32_t kSignatureBlockSize = 520;
 inline constexpr std::uint32_t kSignatureVersion = 11;
 inline constexpr std::uint32_t kSignatureStoredMin = 520;
 inline constexpr std::uint32_t kSignatureStoredMax = 4096;
+inline constexpr std::uint32_t kSignatureReadBufferSize = 65536;
+
+// Offsets inside the plain block.
+inline constexpr std::uint32_t kSignatureVersionOffset = 7;
+inline constexpr std::uint32_t kSignerCertificateOffset = 8;
+inline constexpr std::uint32_t kSignerCertificateSize = 384;
+inline constexpr std::uint32_t kSignatureValueOffset = 392;
+inline constexpr std::uint32_t kSignatureValueSize = 128;
+// The opened signature value: the digest field, then the MS-DOS signing time.
+inline constexpr std::uint32_t kSignaturePayloadSize = 68;
+inline constexpr std::uint32_t kSigningTimeOffset = 64;
+
+// Digest selectors of the block's flags; any other value keeps the previous choice.
+inline constexpr std::uint32_t kSignatureDigestSha512 = 0;
+inline constexpr std::uint32_t kSignatureDigestSha256 = 1;
+inline constexpr std::uint32_t kSignatureDigestMd5 = 2;
 
 // What the check works on; all owned by the extractor.
 struct SignatureLinks {
   ResultCode* result;
-  const ReaderState* reader;          // encryptedDirectory and dirPassword
-  UnpackRecord* unpack;               // progress counters
+  const ReaderState* reader;  // encryptedDirectory and dirPassword
+  UnpackRecord* unpack;       // progress counters
   const ExtractCallbacks* callbacks;
   SignatureInfo* info;
+  // The digest of the previous check made by the same extractor (MD5 before
+  // the first), used when a block's selector names none.
+  std::uint32_t* digestChoice;
 };
 
 class SignatureCheck {
@@ -50,6 +70,13 @@ class SignatureCheck {
   void Fail(ResultCode code) {
     if (*links_.result == kResultOk) *links_.result = code;
   }
+  // Hashes the first length bytes of file with the chosen digest, reporting
+  // progress per chunk; digest receives 16, 32 or 64 bytes.
+  void HashSignedRange(platform::FileHandle file, std::uint64_t length, std::uint8_t* buffer, std::uint32_t digestKind,
+                       std::uint8_t* digest);
+  // Opens certificate and signature value and compares the digest: 1 with the
+  // SignatureInfo filled, or 0 with the result set.
+  int CheckSignatureValue(const std::uint8_t* block, const std::uint8_t* digest, std::uint32_t digestSize);
 
   SignatureLinks links_;
 };

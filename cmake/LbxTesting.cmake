@@ -21,7 +21,9 @@ function(lbx_add_test_program name)
   lbx_enable_googletest()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBRARIES} gtest gtest_main)
-  target_compile_definitions(${name} PRIVATE LBX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  target_compile_definitions(${name} PRIVATE LBX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+                                             LBX_TEST_SIGNING_DIR="${LBX_SIGNING_DIR}"
+                                             LBX_TEST_ROOT_KEY="${LBX_TEST_ROOT_KEY}")
   lbx_target_warnings(${name})
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})

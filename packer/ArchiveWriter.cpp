@@ -96,6 +96,7 @@ std::uint16_t ArchiveWriter::MainFlags() const {
   if (options_.stage) flags |= options_.stage->MainHeaderFlags();
   if (options_.solid) flags |= format::kMainSolid;
   if (options_.volumeSize != 0) flags |= format::kMainMultiVolume;
+  if (options_.signer) flags |= format::kMainSigned;
   // The archive comment stands in the first file only.
   if (options_.comment && volumePaths_.size() == 1) flags |= format::kMainComment;
   return flags;
@@ -105,11 +106,23 @@ std::uint64_t ArchiveWriter::Stored(std::size_t blockSize) const {
   return options_.stage ? options_.stage->StoredBlockSize(static_cast<std::uint32_t>(blockSize)) : blockSize;
 }
 
-// Whether bytes more fit into the current file with room left for its end block.
+std::uint64_t ArchiveWriter::TailSize() const {
+  return (options_.endBlocks ? Stored(format::kBlockHeadSize) : 0) +
+         (options_.signer ? Stored(kSignatureBlockBytes) : 0);
+}
+
+// Whether bytes more fit into the current file with room left for its tail.
 bool ArchiveWriter::Fits(std::uint64_t bytes) const {
   if (options_.volumeSize == 0) return true;
-  const std::uint64_t end = options_.endBlocks ? Stored(format::kBlockHeadSize) : 0;
-  return position_ + bytes + end <= options_.volumeSize;
+  return position_ + bytes + TailSize() <= options_.volumeSize;
+}
+
+ResultCode ArchiveWriter::WriteSignature() {
+  ByteVector block;
+  const ResultCode signedResult = options_.signer->BuildSignatureBlock(file_, position_, &block);
+  if (signedResult != kResultOk) return Fail(signedResult);
+  if (FileSeek(file_, static_cast<std::int64_t>(position_), SeekOrigin::Begin) < 0) return Fail(kResultFileAccess);
+  return WriteBlock(std::move(block));
 }
 
 ResultCode ArchiveWriter::Create(const std::string& path, ArchiveWriterOptions options) {
@@ -126,7 +139,8 @@ ResultCode ArchiveWriter::Create(const std::string& path, ArchiveWriterOptions o
 
 ResultCode ArchiveWriter::OpenVolume() {
   const bool first = volumePaths_.size() == 1;
-  file_ = FileOpen(volumePaths_.back().c_str(), "wb");
+  // "b" reads as well: a signer reads the volume back to hash it.
+  file_ = FileOpen(volumePaths_.back().c_str(), options_.signer ? "b" : "wb");
   if (file_ == kInvalidFileHandle) return Fail(kResultFileAccess);
   position_ = 0;
   if (first && WriteBytes(options_.leadingBytes) != kResultOk) return result_;
@@ -140,6 +154,7 @@ ResultCode ArchiveWriter::OpenVolume() {
 }
 
 ResultCode ArchiveWriter::CloseVolume() {
+  if (options_.signer && WriteSignature() != kResultOk) return result_;
   if (options_.endBlocks && WriteBlock(BuildEndBlock()) != kResultOk) return result_;
   FileClose(file_);
   file_ = kInvalidFileHandle;
@@ -291,8 +306,7 @@ ResultCode ArchiveWriter::AddFile(FileEntry entry, EntryDataSource& packed) {
     if (MakeRoomFor(stored + (remaining != 0 ? 1 : 0)) != kResultOk) return result_;
     std::uint64_t part = remaining;
     if (!Fits(stored + remaining)) {
-      const std::uint64_t end = options_.endBlocks ? Stored(format::kBlockHeadSize) : 0;
-      part = options_.volumeSize - position_ - stored - end;
+      part = options_.volumeSize - position_ - stored - TailSize();
       header.flags |= format::kFileContinuesInNext;
       header.packedSize = part;
       group.blocks.front() = BuildFileHeader(header);
@@ -356,15 +370,20 @@ ResultCode ArchiveWriter::AddRawBytes(std::span<const std::uint8_t> bytes) {
 ResultCode ArchiveWriter::Finish() {
   if (result_ != kResultOk) return result_;
   if (!created_ || finished_) return Fail(kResultInvalidArgument);
-  if (options_.endBlocks && WriteBlock(BuildEndBlock()) != kResultOk) return result_;
   if (options_.volumeSize != 0) {
-    // Only now is it known which volume is the last one.
+    // Only now is it known which volume is the last one. The main header is
+    // final before the signature, which covers it.
+    const std::uint64_t end = position_;
     const ByteVector main = BuildMainHeader(MainFlags() | format::kMainLastVolume, options_.mainHeaderSize);
     if (FileSeek(file_, static_cast<std::int64_t>(mainHeaderPosition_), SeekOrigin::Begin) < 0) {
       return Fail(kResultFileAccess);
     }
     if (WriteBytes(main) != kResultOk) return result_;
+    position_ = end;
+    if (FileSeek(file_, static_cast<std::int64_t>(end), SeekOrigin::Begin) < 0) return Fail(kResultFileAccess);
   }
+  if (options_.signer && WriteSignature() != kResultOk) return result_;
+  if (options_.endBlocks && WriteBlock(BuildEndBlock()) != kResultOk) return result_;
   finished_ = true;
   if (FileClose(file_) == 0) {
     file_ = kInvalidFileHandle;

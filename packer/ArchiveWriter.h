@@ -11,6 +11,10 @@
 // other field is written as given, so tests can store unusual values, and the
 // raw builders of BlockWriter.h can write anything at all.
 //
+// With a signer, each volume ends with a signature block (through the stage,
+// so an enciphered directory stores it enciphered) and then the end block;
+// the file is opened for reading as well, so the signed bytes can be read back.
+//
 // Usage: Create, then Add... in archive order, then Finish. The first failure
 // is kept: every later call returns it without writing. Abandon deletes what
 // was written.
@@ -22,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "packer/ArchiveSigner.h"
 #include "packer/ArchiveStage.h"
 #include "packer/BlockWriter.h"
 #include "packer/EntryData.h"
@@ -85,6 +90,10 @@ struct ArchiveWriterOptions {
   std::optional<CommentText> comment;  // archive comment, stored in the first file
   bool endBlocks = true;               // false: files end without an end block
   ArchiveStage* stage = nullptr;       // not owned; must outlive the writer
+  // Signs every volume (main header flag 0x2000 and a signature block after
+  // its last entry, over every byte of the file in front of the block). Not
+  // owned; must outlive the writer.
+  const ArchiveSigner* signer = nullptr;
 };
 
 class ArchiveWriter {
@@ -130,6 +139,10 @@ class ArchiveWriter {
   std::uint16_t MainFlags() const;
   std::uint64_t Stored(std::size_t blockSize) const;
   bool Fits(std::uint64_t bytes) const;
+  // What every volume keeps free behind its entries: signature and end block.
+  std::uint64_t TailSize() const;
+  // The signature block over everything written to the current file so far.
+  ResultCode WriteSignature();
   bool VolumeIsFresh() const { return position_ == freshPosition_; }
   ResultCode OpenVolume();
   ResultCode CloseVolume();

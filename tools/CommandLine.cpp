@@ -75,6 +75,13 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
     } else if (argument == "-c") {
       if (i + 1 == arguments.size()) return "the switch -c needs a file name";
       switches.push_back({argument, arguments[++i]});
+    } else if (argument == "--sign" || argument == "--certificate" || argument == "--digest") {
+      if (i + 1 == arguments.size()) return "the switch " + argument + " needs a value";
+      switches.push_back({argument, arguments[++i]});
+    } else if (argument.starts_with("--sign=") || argument.starts_with("--certificate=") ||
+               argument.starts_with("--digest=")) {
+      const std::size_t equals = argument.find('=');
+      switches.push_back({argument.substr(0, equals), argument.substr(equals + 1)});
     } else {
       switches.push_back({argument, {}});
     }
@@ -116,6 +123,21 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
     } else if (kind == 'm' && (rest == "he" || rest == "he=on" || rest == "he=off")) {
       line.encryptDirectory = rest != "he=off";
       appliesTo = "a";
+    } else if (text == "--sign" && !s.value.empty()) {
+      line.signKey = s.value;
+      appliesTo = "a";
+    } else if (text == "--certificate" && !s.value.empty()) {
+      line.certificateFile = s.value;
+      appliesTo = "a";
+    } else if (text == "--digest") {
+      if (s.value != "sha512" && s.value != "sha256" && s.value != "md5") {
+        return "the digest " + s.value + " is none of sha512, sha256 and md5";
+      }
+      line.digest = s.value;
+      appliesTo = "a";
+    } else if (text == "--ignore-broken-signature") {
+      line.ignoreBrokenSignature = true;
+      appliesTo = "lt";
     } else if (text == "--aes128") {
       line.aes128 = true;
       appliesTo = "a";
@@ -157,6 +179,9 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
   const bool password = line.passwordGiven || line.askPassword;
   if (line.encryptDirectory && !password) return "the switch -mhe needs a password (-p)";
   if (line.aes128 && !password) return "the switch --aes128 needs a password (-p)";
+  if (line.signKey.empty() != line.certificateFile.empty()) {
+    return "signing needs both the signer's key (--sign) and its certificate (--certificate)";
+  }
   *out = line;
   return {};
 }

@@ -3,10 +3,11 @@
 //
 //   lbx a ARCHIVE PATH...  [-m0..-m7] [-mx1..-mx9] [-mdSIZE] [-vSIZE] [-s] [-c FILE] [-y]
 //                          [-pPASSWORD [-mhe] [--aes128]]
+//                          [--sign KEY.pem --certificate CERT [--digest sha512|sha256|md5]]
 //   lbx x ARCHIVE [MASK...] [-xMASK...] [-oDIR] [-pPASSWORD] [-y]
 //   lbx e ARCHIVE [MASK...] [-xMASK...] [-oDIR] [-pPASSWORD] [-y]
-//   lbx t ARCHIVE [-pPASSWORD]
-//   lbx l ARCHIVE [MASK...] [-xMASK...] [-pPASSWORD]
+//   lbx t ARCHIVE [-pPASSWORD] [--ignore-broken-signature]
+//   lbx l ARCHIVE [MASK...] [-xMASK...] [-pPASSWORD] [--ignore-broken-signature]
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,10 @@ struct CommandLine {
   std::uint64_t volumeSize = 0;       // -v, bytes; 0 for one archive file
   bool solid = false;                 // -s
   std::string commentFile;            // -c
+  std::string signKey;                // --sign: the signer's private key (a)
+  std::string certificateFile;        // --certificate: the signer's certificate (a)
+  std::string digest = "sha512";      // --digest: sha512, sha256 or md5 (a)
+  bool ignoreBrokenSignature = false; // --ignore-broken-signature (l, t)
   // Bytes written in front of the archive (a): the stub and settings block of
   // a package built by lbx sfx.
   std::vector<std::uint8_t> leadingBytes;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "startup/ResultCode.h"
 #include "tools/CommandLine.h"
@@ -16,6 +17,8 @@ inline constexpr std::uint32_t kExitUsage = 7;
 std::uint32_t RunCreate(const CommandLine& line);   // a
 std::uint32_t RunExtract(const CommandLine& line);  // x, e, t
 std::uint32_t RunList(const CommandLine& line);     // l
+// certify: the arguments after the command word.
+std::uint32_t RunCertify(const std::vector<std::string>& arguments);
 
 // Prints "lbx: problem" and the hint to --help; returns kExitUsage.
 std::uint32_t UsageFailure(const std::string& problem);

@@ -141,6 +141,13 @@ ExtractCallbacks ConsoleCallbacks() {
   return callbacks;
 }
 
+// Mode 6 announces the hashing of a signed volume: the archive carries a
+// signature block, whatever the check then finds.
+std::int32_t OnSignatureTotal(std::uint32_t, std::uint32_t, std::uint32_t, std::uint8_t mode) {
+  if (mode == kTotalSignatureCheck) Session().signatureChecked = true;
+  return 1;
+}
+
 ResultCode FinalResult(ResultCode passResult) {
   const ConsoleSession& session = Session();
   if (passResult == kResultCancelled && session.volumeMissing) return kResultVolumeNeeded;

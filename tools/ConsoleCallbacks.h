@@ -28,6 +28,7 @@ struct ConsoleSession {
   bool archivePasswordOffered = false;
   bool passwordUnavailable = false;  // rejected, or no way to ask
   bool volumeMissing = false;
+  bool signatureChecked = false;      // a signature block was met and checked
   std::string missingVolume;          // the full path looked for
   bool skipCurrent = false;
   std::string currentTarget;
@@ -41,6 +42,10 @@ ConsoleSession& Session();
 
 // The callback table for the extractor, all pointing at Session().
 ExtractCallbacks ConsoleCallbacks();
+
+// An OnTotalSize that notes in Session().signatureChecked that a signature
+// check began (mode 6); the commands that report signatures install it.
+std::int32_t OnSignatureTotal(std::uint32_t user, std::uint32_t totalLow, std::uint32_t totalHigh, std::uint8_t mode);
 
 // The result of a pass as the user should see it: a cancel caused by a
 // password that could not be had becomes 28062, one caused by a missing

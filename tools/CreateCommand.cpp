@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "crypto/SignatureRootKey.h"
+#include "packer/ArchiveSigner.h"
 #include "packer/ArchiveWriter.h"
 #include "packer/EntryData.h"
 #include "packer/SourceScan.h"
@@ -121,6 +123,19 @@ std::uint32_t RunCreate(const CommandLine& line) {
   if (!passwordProblem.empty()) return UsageFailure(passwordProblem);
   if (encryption.EncryptsEntries()) options.stage = &encryption;
 
+  ArchiveSigner signer;
+  if (!line.signKey.empty()) {
+    const std::string problem = signer.Load(line.signKey, line.certificateFile, SignatureRootKey());
+    if (!problem.empty()) {
+      PrintError("lbx: " + problem + "\n");
+      return kExitUsage;
+    }
+    signer.SetDigest(line.digest == "md5"      ? SignatureDigest::Md5
+                     : line.digest == "sha256" ? SignatureDigest::Sha256
+                                               : SignatureDigest::Sha512);
+    options.signer = &signer;
+  }
+
   // Methods 1 to 4: one encoder for all files, so that a solid run shares its window.
   std::unique_ptr<LzFilePacker> lz;
   if (line.method != 0) {
@@ -179,6 +194,7 @@ std::uint32_t RunCreate(const CommandLine& line) {
     }
     return ReportResult(result, line.archive);
   }
+  if (options.signer) PrintOut("Signed by " + signer.SignerName() + " (" + line.digest + ")\n");
   return 0;
 }
 

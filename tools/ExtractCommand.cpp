@@ -10,6 +10,7 @@
 #include "startup/PathHelpers.h"
 #include "tools/Commands.h"
 #include "tools/ConsoleCallbacks.h"
+#include "tools/SignatureReport.h"
 #include "tools/ToolOutput.h"
 
 namespace lbx {
@@ -46,7 +47,8 @@ std::uint32_t RunExtract(const CommandLine& line) {
 
   const std::string archive = FullPath(line.archive);
   ArchiveExtractor& extractor = gArchiveExtractor;
-  const ExtractCallbacks callbacks = ConsoleCallbacks();
+  ExtractCallbacks callbacks = ConsoleCallbacks();
+  if (line.command == 't') callbacks.onTotalSize.function = OnSignatureTotal;
   extractor.SetCallbacks(&callbacks);
   if (extractor.Open(archive.c_str()) != kResultOk) {
     const ResultCode result = FinalResult(extractor.GetResult());
@@ -55,8 +57,10 @@ std::uint32_t RunExtract(const CommandLine& line) {
   }
   extractor.SetCallbacks(&callbacks);
 
+  SignatureInfo signature{};
   if (line.command == 't') {
-    extractor.TestFiles();
+    // A test says whether the archive is intact, and a signature is part of that.
+    if (CheckArchiveSignature(extractor, line.ignoreBrokenSignature, &signature) == kResultOk) extractor.TestFiles();
   } else {
     NameList* masks = extractor.NewNameList(kNameListMasks);
     NameList* excludes = line.excludes.empty() ? nullptr : extractor.NewNameList(kNameListMasks);
@@ -85,11 +89,16 @@ std::uint32_t RunExtract(const CommandLine& line) {
   }
   if (result == kResultOk) {
     if (line.command == 't') {
+      PrintOut(SignatureLine(signature, session.signatureChecked));
       PrintOut(AsLine(LanguageText(kTextAllOk)));
     } else {
       PrintOut(AsLine(FormatLoaded(LanguageText(kTextSummary), static_cast<unsigned long>(session.processed),
                                    static_cast<unsigned long>(session.failed))));
     }
+  }
+  if (result == kResultSignatureBroken) {
+    PrintError("lbx: the digital signature is broken: the archive was altered after it was signed\n"
+               "(--ignore-broken-signature tests it anyway)\n");
   }
   return ReportResult(result, line.archive);
 }

@@ -9,6 +9,7 @@
 #include "startup/PathHelpers.h"
 #include "tools/Commands.h"
 #include "tools/ConsoleCallbacks.h"
+#include "tools/SignatureReport.h"
 #include "tools/ToolOutput.h"
 
 namespace lbx {
@@ -68,7 +69,8 @@ std::uint32_t RunList(const CommandLine& line) {
 
   const std::string archive = FullPath(line.archive);
   ArchiveExtractor& extractor = gArchiveExtractor;
-  const ExtractCallbacks callbacks = ConsoleCallbacks();
+  ExtractCallbacks callbacks = ConsoleCallbacks();
+  callbacks.onTotalSize.function = OnSignatureTotal;
   extractor.SetCallbacks(&callbacks);
   if (extractor.Open(archive.c_str()) != kResultOk) {
     const ResultCode result = FinalResult(extractor.GetResult());
@@ -95,6 +97,12 @@ std::uint32_t RunList(const CommandLine& line) {
     ready = ready && extractor.AddName(excludes, backslashed.c_str()) == kResultOk;
   }
   ArchiveInfo info{};
+  if (line.ignoreBrokenSignature) {
+    ExtractOptions options{};
+    options.recordSize = sizeof(ExtractOptions);
+    options.ignoreBrokenSignature = 1;
+    extractor.SetOptions(kOptionKindExtract, &options);
+  }
   if (ready) extractor.ListFiles(masks, excludes, nullptr, entries, &info);
   const ResultCode result = FinalResult(extractor.GetResult());
 
@@ -125,12 +133,17 @@ std::uint32_t RunList(const CommandLine& line) {
     out += std::string("Volumes: ") + (info.multiVolume ? "yes" : "no") + "\n";
     out += std::string("Encrypted directory: ") + (info.encryptedDirectory ? "yes" : "no") + "\n";
     if (info.cipherKind != 0) out += std::string("Encrypted files: ") + (info.cipherKind == 4 ? "AES-256" : "AES-128") + "\n";
+    out += SignatureLine(info.signature, session.signatureChecked);
     PrintOut(out);
   }
   extractor.FreeNameList(entries);
   extractor.FreeNameList(excludes);
   extractor.FreeNameList(masks);
   extractor.Close();
+  if (result == kResultSignatureBroken) {
+    PrintError("lbx: the digital signature is broken: the archive was altered after it was signed\n"
+               "(--ignore-broken-signature lists it anyway)\n");
+  }
   return ReportResult(result, line.archive);
 }
 

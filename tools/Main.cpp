@@ -28,6 +28,8 @@ constexpr const char* kHelp =
     "  t   test: decode every entry and check it, writing nothing\n"
     "  l   list the entries, their sizes, dates and attributes, and the archive's properties\n"
     "  sfx build a self-extracting package (lbx sfx --help for its options)\n"
+    "  certify --root ROOT.pem --key SIGNER.pem --name NAME CERTFILE\n"
+    "      make a signer certificate: the signer's key and name certified by the root key\n"
     "\n"
     "Switches:\n"
     "  -m0 .. -m7     method (a); this build writes -m0 (stored) and -m1 .. -m4 (LZ)\n"
@@ -43,6 +45,10 @@ constexpr const char* kHelp =
     "                 password and the blocks are ECB, so the protection is weak: see README, Security)\n"
     "  -mhe           encipher the archive directory as well, names included (a, with -p)\n"
     "  --aes128       encipher entries with AES-128 instead of AES-256 (a, with -p)\n"
+    "  --sign KEY.pem --certificate CERT [--digest sha512|sha256|md5]\n"
+    "                 sign every volume with the signer's key; the certificate comes from lbx certify (a)\n"
+    "  --ignore-broken-signature\n"
+    "                 list or test an archive whose signature is broken, saying so (l, t)\n"
     "  -y             yes to every question: replace existing files, or the archive itself (a, x, e)\n"
     "  --help         this text\n"
     "\n"
@@ -85,6 +91,9 @@ int main(int argc, char** argv) {
       return static_cast<int>(kExitUsage);
     }
     return static_cast<int>(RunSfx(std::vector<std::string>(arguments.begin() + 1, arguments.end())));
+  }
+  if (!arguments.empty() && arguments[0] == "certify") {
+    return static_cast<int>(RunCertify(std::vector<std::string>(arguments.begin() + 1, arguments.end())));
   }
   CommandLine line;
   const std::string problem = ParseCommandLine(arguments, &line);

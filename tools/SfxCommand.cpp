@@ -63,7 +63,9 @@ constexpr const char* kSfxHelp =
     "  --linux                use the Linux stub lbxsfx instead\n"
     "\n"
     "The switches of lbx a apply to the archive: -m0..-m7, -mx1..-mx9, -v<size>, -s, -c <file>,\n"
-    "-p<password>, -mhe, --aes128, -y (replace an existing package).\n"
+    "-p<password>, -mhe, --aes128, -y (replace an existing package), and signing with\n"
+    "--sign KEY.pem --certificate CERT [--digest sha512|sha256|md5]: the signature covers the stub\n"
+    "and the settings block as well.\n"
     "Slashes in --target and in the program of --run become backslashes, the separator of the stub.\n";
 
 // The stub's reader finds the main header only within this many bytes.

@@ -261,8 +261,8 @@ TEST_F(BlockSequence, SignatureBlocks) {
       {format::kMainSigned, SignatureBlock(11, true), 1, kResultOk},
       {format::kMainSigned, SignatureBlock(10), 0, kResultBadSignatureBlock},
       {format::kMainSigned, SignatureBlock(12), 1, kResultBadSignatureBlock},
-      // A sound block cannot be verified without the certificate check.
-      {format::kMainSigned, SignatureBlock(11), 0, kResultBadSignatureBlock},
+      // A sound block whose certificate is no RSA block of the root key.
+      {format::kMainSigned, SignatureBlock(11), 0, kResultRsaBlockInvalid},
   };
   for (const Case& c : cases) {
     const std::string path = Archive(Concat({BuildMainHeader(c.mainFlags), StoredFileHeader("f", ToBytes("x")),
@@ -296,7 +296,7 @@ TEST_F(BlockSequence, SignatureBlockInAnEncryptedDirectory) {
     h.recorder = Recorder{};
     h.recorder.archivePasswords = {"pw"};
     ASSERT_EQ(h.Open(path), kResultOk);
-    EXPECT_EQ(h.List({"/"}), damaged ? kResultSignatureBroken : kResultBadSignatureBlock);
+    EXPECT_EQ(h.List({"/"}), damaged ? kResultSignatureBroken : kResultRsaBlockInvalid);
     h.extractor.Close();
   }
 }

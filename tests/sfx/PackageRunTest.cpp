@@ -281,6 +281,48 @@ TEST_F(PackageRunTest, InteractivePackageStartsItsProgramInTheProgramsFolder) {
   EXPECT_EQ(record.arguments, (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(run.output.find("extracted/tested"), std::string::npos) << "no summary when a program is run";
 }
+
+// A signed package: the terminal flow shows the signer before it extracts; a
+// package altered anywhere, its program included, asks whether to go on.
+TEST_F(PackageRunTest, SignedPackageShowsItsSignature) {
+  const std::string rootKey = LBX_TEST_ROOT_KEY;
+  if (rootKey.empty()) GTEST_SKIP() << "this build's root key has no private half here";
+  const std::string signerKey = std::string(LBX_TEST_SIGNING_DIR) + "/signer-a.pem";
+  const fs::path certificate = root_ / "signer.cert";
+  const PackageRun certified = Execute(LBX_TOOL_PATH,
+                                       {"certify", "--root", rootKey, "--key", signerKey, "--name", "Package Signer",
+                                        certificate.string()},
+                                       root_);
+  ASSERT_EQ(certified.exitCode, 0u) << certified.output;
+  const fs::path target = root_ / "signed-out";
+  const fs::path package = BuiltPackage(
+      "signed", {"--target", target.string(), "--sign", signerKey, "--certificate", certificate.string()});
+  PackageRun run = Start(package);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_NE(run.output.find("contains a valid digital signature. This archive was created on "), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find(" by Package Signer and was not altered."), std::string::npos) << run.output;
+  EXPECT_EQ(test::Tree(target / "src"), test::Tree(source_));
+  const PackageRun listed = Execute(LBX_TOOL_PATH, {"l", package.string()}, root_);
+  EXPECT_NE(listed.output.find("Signature: valid, signed by Package Signer"), std::string::npos) << listed.output;
+
+  // One byte of the stub's own code.
+  std::string bytes = test::ReadText(package);
+  bytes[1000] = static_cast<char>(bytes[1000] ^ 0x01);
+  const fs::path altered = root_ / "packages" / "altered";
+  test::WriteText(altered, bytes);
+  fs::permissions(altered, fs::perms::owner_all);
+  fs::remove_all(target);
+  run = Start(altered);
+  ASSERT_TRUE(run.finished);
+  EXPECT_NE(run.output.find("This archive was altered and contains a broken digital signature!"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("contains a valid digital signature"), std::string::npos) << run.output;
+  const PackageRun tested = Execute(LBX_TOOL_PATH, {"t", altered.string()}, root_);
+  EXPECT_EQ(tested.exitCode, 8u) << tested.output;
+  EXPECT_NE(tested.output.find("signature is broken"), std::string::npos) << tested.output;
+}
 #endif
 
 TEST_F(PackageRunTest, LbxReadsPackagesLikeArchives) {

@@ -7,6 +7,7 @@
 #   GUI_LANGUAGE  the language table the packages carry (its captions are searched for)
 #   GUI_WORK      scratch folder of this test (emptied first)
 #   GUI_SHOTS     screenshot folder of this test (emptied first)
+#   GUI_SIGNING   the build's signing keys (signer-a.pem); GUI_ROOT_KEY the private root key, if any
 # Every wait has a limit, so a dialog that never comes fails the test instead
 # of hanging it.
 
