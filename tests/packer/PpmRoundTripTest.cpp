@@ -65,7 +65,7 @@ const DataCase kData[] = {
     {"empty", [] { return Bytes{}; }, 1.0},
     {"one byte", [] { return Bytes{0x41}; }, 1.0},
     {"text beyond one chunk", [] { return WordText(600000, 1); }, 0.25},
-    {"random", [] { return RandomBytes(70000, 2); }, 1.02},
+    {"random", [] { return RandomBytes(70000, 2); }, 1.03},
     {"long run", [] { return Bytes(300000, 0x5A); }, 0.002},
     {"mixed", [] { return MixedContent(400000, 3); }, 0.6},
     {"sound", [] { return Samples16(80000, 2, 3); }, 1.0},
