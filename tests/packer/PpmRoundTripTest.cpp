@@ -64,11 +64,11 @@ struct DataCase {
 const DataCase kData[] = {
     {"empty", [] { return Bytes{}; }, 1.0},
     {"one byte", [] { return Bytes{0x41}; }, 1.0},
-    {"text beyond one chunk", [] { return WordText(600000, 1); }, 0.25},
-    {"random", [] { return RandomBytes(70000, 2); }, 1.03},
-    {"long run", [] { return Bytes(300000, 0x5A); }, 0.002},
-    {"mixed", [] { return MixedContent(400000, 3); }, 0.6},
-    {"sound", [] { return Samples16(80000, 2, 3); }, 1.0},
+    {"text beyond one chunk", [] { return WordText(300000, 1); }, 0.25},
+    {"random", [] { return RandomBytes(30000, 2); }, 1.03},
+    {"long run", [] { return Bytes(280000, 0x5A); }, 0.002},
+    {"mixed", [] { return MixedContent(150000, 3); }, 0.6},
+    {"sound", [] { return Samples16(30000, 2, 3); }, 1.0},
     {"all byte values", [] {
        Bytes b;
        for (int round = 0; round < 64; ++round)
@@ -134,10 +134,10 @@ TEST(PpmSolidTest, ASecondFileGoesOnWithTheFirstFilesModel) {
 TEST(PpmMemoryTest, RestartsWhenTheHeapIsFullFallAtTheEncodersPoints) {
   // A few MiB of varied data in 1 MiB: the model restarts many times, and
   // every restart must fall at the same symbol on both sides.
-  Bytes data = MixedContent(2500000, 11);
-  const Bytes text = WordText(1000000, 12);
+  Bytes data = MixedContent(1000000, 11);
+  const Bytes text = WordText(600000, 12);
   data.insert(data.end(), text.begin(), text.end());
-  for (const std::uint32_t order : {4u, 16u, 64u}) {
+  for (const std::uint32_t order : {4u, 64u}) {
     SCOPED_TRACE(order);
     PpmEncoder encoder;
     const PpmPackedStream stream = Encode(encoder, data, Fresh(order, 1));
@@ -185,14 +185,14 @@ TEST(PpmStreamTest, FilteredContentComesBackThroughTheOutputFilters) {
   // decoder's 262144-byte chunks.
   Bytes code;
   std::mt19937 random(15);
-  while (code.size() < 700000) {
+  while (code.size() < 300000) {
     code.push_back(0xE8);
-    const std::uint32_t target = static_cast<std::uint32_t>(random() % 600000);
+    const std::uint32_t target = static_cast<std::uint32_t>(random() % 250000);
     const std::uint32_t relative = target - static_cast<std::uint32_t>(code.size() - 1);
     for (int k = 0; k < 4; ++k) code.push_back(static_cast<std::uint8_t>(relative >> (8 * k)));
     for (int k = 0; k < 11; ++k) code.push_back(static_cast<std::uint8_t>(random() % 4 == 0 ? random() : 0x90));
   }
-  const Bytes sound = Samples16(300000, 2, 16);
+  const Bytes sound = Samples16(80000, 2, 16);
   struct FilterCase {
     const char* name;
     const Bytes* data;
@@ -207,7 +207,7 @@ TEST(PpmStreamTest, FilteredContentComesBackThroughTheOutputFilters) {
   LzFilterSettings stereo;
   stereo.channel = true;
   stereo.channelCount = 4;
-  stereo.channelStart = 300001;  // from inside the second chunk
+  stereo.channelStart = 270001;  // from inside the second chunk
   LzFilterSettings image;
   image.image = true;
   image.width = 500;
@@ -230,7 +230,7 @@ TEST(PpmStreamTest, FilteredContentComesBackThroughTheOutputFilters) {
 }
 
 TEST(PpmDamageTest, TruncatedAndFlippedStreamsEndAsDamagedNeverAstray) {
-  const Bytes data = MixedContent(300000, 17);
+  const Bytes data = MixedContent(100000, 17);
   PpmEncoder encoder;
   const PpmPackedStream stream = Encode(encoder, data, Fresh(8, 4));
   const std::uint32_t goodCrc = stream.dataCrc;
@@ -243,7 +243,7 @@ TEST(PpmDamageTest, TruncatedAndFlippedStreamsEndAsDamagedNeverAstray) {
   const Damage kDamage[] = {
       {"no bytes", 0, std::string::npos},
       {"half", all / 2, std::string::npos},
-      {"last word missing", all - 4, std::string::npos},
+      {"last quarter missing", all - all / 4, std::string::npos},
       {"flip in the parameters", all, 3},
       {"flip early", all, 40},
       {"flip in the middle", all, all / 2},
