@@ -75,11 +75,14 @@ inline int DecodeOne(PpmModel& model, RangeDecoder& coder) {
     std::uint32_t states[256];
     std::uint32_t m = 0;
     std::uint32_t high = 0;
+    // Without a branch per state: whether a state is masked is a coin toss
+    // to the branch predictor.
+    const std::uint8_t* heap = model.Heap();
     for (std::uint32_t s = stats, end = stats + (n + 1) * kState; s != end && m < unmasked; s += kState) {
-      if (mask[model.Symbol(s)] != escCount) {
-        states[m++] = s;
-        high += model.Freq(s);
-      }
+      const std::uint32_t open = mask[heap[s]] != escCount;
+      states[m] = s;
+      m += open;
+      high += heap[s + 1] & (0u - open);
     }
     if (model.FailIf(m != unmasked)) return 0;
     const std::uint32_t scale = escFreq + high;
