@@ -206,6 +206,7 @@ void PpmModel::UpdateModel(std::uint32_t minContext) {
     const std::uint32_t ns1 = NumStats(c);
     if (FailIf(ns1 == 255)) return;
     if (ns1 != 0) {
+      if (FailIf(!ValidStates(Stats(c), ns1 + 1))) return;
       if ((ns1 & 1) != 0) {
         const std::uint32_t grown = heap_.ExpandUnits(Stats(c), (ns1 + 1) >> 1);
         if (grown == 0) {

@@ -122,8 +122,9 @@ class PpmModel {
     if (FailIf(!ValidContext(suffix))) return nullptr;
     const std::uint32_t column = binColumn_[NumStats(suffix)] + prevSuccess_ + Flags(c) +
                                  ((static_cast<std::uint32_t>(runLength_ >> 26)) & 0x20);
-    if (FailIf(column >= 64)) return nullptr;
-    return &binSumm_[quantise_[Freq(OneState(c)) - 1]][column];
+    const std::uint32_t freq = Freq(OneState(c));
+    if (FailIf(column >= 64 || freq == 0)) return nullptr;
+    return &binSumm_[quantise_[freq - 1]][column];
   }
   // The symbol of binary context c came; p is its probability.
   void BinaryHit(std::uint32_t c, std::uint16_t* p) {
@@ -199,8 +200,13 @@ class PpmModel {
       *escFreq = 1;
       return &dummySee_;
     }
-    SeeContext* see = &see_[quantise_[n + 2] - 3][(SummFreq(c) > 11 * (n + 1)) +
-                                                 2 * (2 * n < NumStats(suffix) + numMasked_) + Flags(c)];
+    const std::uint32_t column =
+        (SummFreq(c) > 11 * (n + 1)) + 2 * (2 * n < NumStats(suffix) + numMasked_) + Flags(c);
+    if (FailIf(column >= 32 || n == 0)) {
+      *escFreq = 1;
+      return &dummySee_;
+    }
+    SeeContext* see = &see_[quantise_[n + 2] - 3][column];
     *escFreq = see->Mean();
     return see;
   }

@@ -103,7 +103,10 @@ void PpmSubAllocator::GlueFreeBlocks() {
         for (;;) {
           const std::uint32_t after = node + units * kUnitSize;
           if (after > size_ - kUnitSize || Load32(after) != kFreeStamp) break;
-          units += Load32(after + 8);
+          // A block already swallowed (0 units) here would never move the end on.
+          const std::uint32_t more = Load32(after + 8);
+          if (more == 0) break;
+          units += more;
           Store32(after + 8, 0);
         }
         Store32(node + 8, units);
