@@ -134,8 +134,8 @@ TEST(PpmSolidTest, ASecondFileGoesOnWithTheFirstFilesModel) {
 TEST(PpmMemoryTest, RestartsWhenTheHeapIsFullFallAtTheEncodersPoints) {
   // A few MiB of varied data in 1 MiB: the model restarts many times, and
   // every restart must fall at the same symbol on both sides.
-  Bytes data = MixedContent(1000000, 11);
-  const Bytes text = WordText(600000, 12);
+  Bytes data = MixedContent(1800000, 11);
+  const Bytes text = WordText(700000, 12);
   data.insert(data.end(), text.begin(), text.end());
   for (const std::uint32_t order : {4u, 64u}) {
     SCOPED_TRACE(order);
@@ -215,8 +215,13 @@ TEST(PpmStreamTest, FilteredContentComesBackThroughTheOutputFilters) {
   image.periodLimit = 4096;
   image.growth = 1;
   image.imageStart = 54;
-  const FilterCase kCases[] = {
-      {"e8", &code, e8}, {"16-bit", &sound, words}, {"4 channels", &sound, stereo}, {"image", &sound, image}};
+  LzFilterSettings late = stereo;
+  late.channelStart = static_cast<std::uint32_t>(sound.size());  // no byte of the file is filtered
+  const FilterCase kCases[] = {{"e8", &code, e8},
+                               {"16-bit", &sound, words},
+                               {"4 channels", &sound, stereo},
+                               {"image", &sound, image},
+                               {"start at the end", &sound, late}};
   for (const FilterCase& c : kCases) {
     SCOPED_TRACE(c.name);
     PpmEncoder encoder;
