@@ -110,6 +110,9 @@ class PpmModel {
   std::uint32_t FoundState() const { return foundState_; }
   std::uint8_t* CharMask() { return charMask_; }
   std::uint32_t EscCount() const { return escCount_; }
+  // As variant I keeps it: the stored count (symbols - 1) of the context that
+  // escaped last, all of whose symbols are masked; a suffix with the same
+  // stored count has nothing left to offer and is skipped.
   std::uint32_t NumMasked() const { return numMasked_; }
   std::int32_t OrderFall() const { return orderFall_; }
   std::int32_t RunLength() const { return runLength_; }
@@ -144,8 +147,9 @@ class PpmModel {
     foundState_ = 0;
   }
 
-  // A context with several symbols, nothing masked: the first state came
-  // (total is the context's total frequency before the update).
+  // A context with several symbols, nothing masked: its first state came.
+  // A run of such hits (a first state that holds half the total or more)
+  // counts towards the run length that the binary contexts look at.
   void FirstHit(std::uint32_t c, std::uint32_t s) {
     const std::uint32_t f = Freq(s);
     prevSuccess_ = 2 * f >= SummFreq(c);
