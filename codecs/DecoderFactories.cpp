@@ -5,6 +5,7 @@
 #include "codecs/audio/Method5Decoder.h"
 #include "codecs/lz/LzDecoder.h"
 #include "codecs/method7/Method7Decoder.h"
+#include "codecs/ppm/PpmDecoder.h"
 
 namespace lbx {
 
@@ -13,7 +14,7 @@ namespace {
 constexpr DecoderFactory kFactories[kDecoderKindCount] = {
     /* kDecoderLz      */ &MakeDecoder<LzDecoder>,
     /* kDecoderMethod5 */ &MakeDecoder<Method5Decoder>,
-    /* kDecoderPpm     */ nullptr,
+    /* kDecoderPpm     */ &MakeDecoder<PpmDecoder>,
     /* kDecoderMethod7 */ &MakeDecoder<Method7Decoder>,
 };
 

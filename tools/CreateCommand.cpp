@@ -1,4 +1,4 @@
-// lbx a: scans the named files and folders and writes them as stored entries,
+// lbx a: scans the named files and folders and writes them stored or packed,
 // with their attributes, DOS time and exact times, into a new archive or set of
 // volumes; with -p enciphered (and with -mhe the directory as well).
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "packer/SourceScan.h"
 #include "packer/VolumeNaming.h"
 #include "packer/lz/LzFilePacker.h"
+#include "packer/ppm/PpmFilePacker.h"
 #include "platform/Text.h"
 #include "startup/BoundedText.h"
 #include "startup/FileHelpers.h"
@@ -74,9 +75,10 @@ ResultCode ReadComment(const std::string& path, CommentText* comment) {
 }  // namespace
 
 std::uint32_t RunCreate(const CommandLine& line) {
-  if (line.method > 4) {
+  if (line.method > 4 && line.method != 6) {
     return UsageFailure("this build has no encoder for method " + std::to_string(line.method) + " (-m" +
-                        std::to_string(line.method) + "); -m0 stores files, -m1 to -m4 pack them with LZ");
+                        std::to_string(line.method) +
+                        "); -m0 stores files, -m1 to -m4 pack them with LZ, -m6 with PPM");
   }
   const std::string archive = FullPath(line.archive);
   if (IsDirectory(archive.c_str())) return UsageFailure(line.archive + " is a folder");
@@ -136,13 +138,20 @@ std::uint32_t RunCreate(const CommandLine& line) {
     options.signer = &signer;
   }
 
-  // Methods 1 to 4: one encoder for all files, so that a solid run shares its window.
+  // Methods 1 to 4 and 6: one encoder for all files, so that a solid run
+  // shares its window or its model.
   std::unique_ptr<LzFilePacker> lz;
+  std::unique_ptr<PpmFilePacker> ppm;
   if (line.method != 0) {
     std::uint64_t total = 0;
     for (const SourceItem& item : scan.items) total += item.size;
-    lz = std::make_unique<LzFilePacker>(static_cast<std::uint32_t>(line.method), static_cast<std::uint32_t>(line.level),
-                                        line.dictionarySize, total, line.solid);
+    if (line.method == 6) {
+      ppm = std::make_unique<PpmFilePacker>(static_cast<std::uint32_t>(line.level), total, line.solid);
+    } else {
+      lz = std::make_unique<LzFilePacker>(static_cast<std::uint32_t>(line.method),
+                                          static_cast<std::uint32_t>(line.level), line.dictionarySize, total,
+                                          line.solid);
+    }
   }
 
   ArchiveWriter writer;
@@ -163,9 +172,9 @@ std::uint32_t RunCreate(const CommandLine& line) {
     entry.header.attributes = item.attributes;
     entry.header.dosDateTime = item.dosDateTime;
     entry.chained.push_back(ExactTimesBlock(item.creationTime, item.lastAccessTime, item.lastWriteTime));
-    if (lz) {
+    if (lz || ppm) {
       std::vector<std::uint8_t> packed;
-      result = lz->Pack(item.sourcePath, entry.header, &packed);
+      result = lz ? lz->Pack(item.sourcePath, entry.header, &packed) : ppm->Pack(item.sourcePath, entry.header, &packed);
       if (result == kResultFileAccess) PrintError("lbx: cannot read " + item.sourcePath + "\n");
       if (result != kResultOk) break;
       MemoryDataSource bytes(packed);

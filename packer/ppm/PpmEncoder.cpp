@@ -1,0 +1,174 @@
+// Symbol encoding with the PPM model, and the stream of one file.
+#include "packer/ppm/PpmEncoder.h"
+
+#include "crypto/Crc32.h"
+#include "packer/lz/LzBitWriter.h"
+#include "packer/lz/RangeEncoder.h"
+
+namespace lbx {
+
+namespace {
+
+constexpr std::uint32_t kChunkBytes = 262144;  // the decoder's output chunks, which the filters follow
+
+// One symbol: the mirror of the decoder's step (codecs/ppm/PpmSymbolDecoding.cpp).
+// False when the symbol cannot be coded (not even order 0 holds it) or the
+// model failed.
+bool EncodeOne(PpmModel& model, RangeEncoder& coder, std::uint32_t symbol) {
+  constexpr std::uint32_t kState = PpmModel::kStateSize;
+  std::uint32_t c = model.MaxContext();
+  if (model.NumStats(c) != 0) {
+    const std::uint32_t stats = model.Stats(c);
+    const std::uint32_t n = model.NumStats(c);
+    if (model.FailIf(!model.ValidStates(stats, n + 1))) return false;
+    const std::uint32_t total = model.SummFreq(c);
+    if (model.Symbol(stats) == symbol) {
+      coder.Encode(0, model.Freq(stats), total);
+      model.FirstHit(c, stats);
+    } else {
+      model.ClearPrevSuccess();
+      std::uint32_t low = model.Freq(stats);
+      std::uint32_t s = stats;
+      for (std::uint32_t i = n;;) {
+        s += kState;
+        if (model.Symbol(s) == symbol) {
+          coder.Encode(low, model.Freq(s), total);
+          model.LaterHit(c, s);
+          break;
+        }
+        low += model.Freq(s);
+        if (--i == 0) {
+          coder.Encode(low, total - low, total);
+          model.FirstEscape(c);
+          break;
+        }
+      }
+    }
+  } else {
+    std::uint16_t* p = model.BinaryProbability(c);
+    if (p == nullptr) return false;
+    if (model.Symbol(PpmModel::OneState(c)) == symbol) {
+      coder.Encode(0, *p, PpmModel::kBinaryScale);
+      model.BinaryHit(c, p);
+    } else {
+      coder.Encode(*p, PpmModel::kBinaryScale - *p, PpmModel::kBinaryScale);
+      model.BinaryMiss(c, p);
+    }
+  }
+
+  while (model.FoundState() == 0) {
+    c = model.NextSuffix(c);
+    if (c == 0) return false;
+    const std::uint32_t stats = model.Stats(c);
+    const std::uint32_t n = model.NumStats(c);
+    if (model.FailIf(!model.ValidStates(stats, n + 1) || n < model.NumMasked())) return false;
+    std::uint32_t escFreq;
+    PpmModel::SeeContext* see = model.MakeEscFreq(c, &escFreq);
+    const std::uint32_t unmasked = n - model.NumMasked();
+    const std::uint8_t* mask = model.CharMask();
+    const std::uint8_t escCount = static_cast<std::uint8_t>(model.EscCount());
+    std::uint32_t states[256];
+    std::uint32_t m = 0;
+    std::uint32_t high = 0;
+    std::uint32_t hit = 0;
+    std::uint32_t low = 0;
+    for (std::uint32_t s = stats, end = stats + (n + 1) * kState; s != end && m < unmasked; s += kState) {
+      if (mask[model.Symbol(s)] != escCount) {
+        if (model.Symbol(s) == symbol) {
+          hit = s;
+          low = high;
+        }
+        states[m++] = s;
+        high += model.Freq(s);
+      }
+    }
+    if (model.FailIf(m != unmasked)) return false;
+    const std::uint32_t scale = escFreq + high;
+    if (hit != 0) {
+      coder.Encode(low, model.Freq(hit), scale);
+      model.MaskedHit(c, hit, see);
+    } else {
+      coder.Encode(high, escFreq, scale);
+      model.MaskedEscape(c, states, m, see, scale);
+    }
+  }
+  model.AfterSymbol(c);
+  return !model.Failed();
+}
+
+// The range coder's direct bits, as the decoder's DecodeDirectBits reads them.
+void EncodeBits(RangeEncoder& coder, std::uint32_t value, std::uint32_t n) {
+  for (std::uint32_t i = n; i-- > 0;) coder.Encode((value >> i) & 1, 1, 2);
+}
+
+}  // namespace
+
+PpmEncoder::PpmEncoder() : model_(std::make_unique<PpmModel>()) {}
+
+ResultCode PpmEncoder::Encode(std::span<const std::uint8_t> data, const PpmStreamOptions& options,
+                              PpmPackedStream* out) {
+  // An order below 2 goes on with the model in an unchanged heap.
+  if (options.continueModel ? !hasModel_
+                            : ((options.maxOrder < 2 && !hasModel_) || options.maxOrder > PpmModel::kMaxOrder ||
+                               options.memoryMiB < 1 || options.memoryMiB > 1023)) {
+    return kResultInvalidArgument;
+  }
+  out->dataCrc = 0xFFFFFFFFu;
+  for (std::size_t done = 0; done < data.size();) {
+    const std::uint32_t take = static_cast<std::uint32_t>(std::min<std::size_t>(data.size() - done, 1u << 30));
+    out->dataCrc = Crc32Update(out->dataCrc, data.data() + done, take);
+    done += take;
+  }
+
+  // The forward filters walk the decoder's chunks: every 262144 bytes from
+  // the file's start.
+  LzFilterSettings filters = options.filters ? *options.filters
+                             : options.chooseFilters ? ChooseFilters(data)
+                                                     : LzFilterSettings{};
+  std::vector<std::uint8_t> filtered;
+  if (filters.Any()) {
+    filtered.assign(data.begin(), data.end());
+    if (!ApplyForwardFilters(filters, filtered, 0, kChunkBytes)) {
+      filters.e8 = false;
+      filtered.assign(data.begin(), data.end());
+      if (filters.Any()) ApplyForwardFilters(filters, filtered, 0, kChunkBytes);
+    }
+  }
+  const std::span<const std::uint8_t> source = filters.Any() ? std::span<const std::uint8_t>(filtered) : data;
+
+  const ResultCode started =
+      model_->Start(options.continueModel ? 1 : 0, options.maxOrder, options.memoryMiB);
+  if (started != kResultOk) {
+    hasModel_ = false;
+    return started == kResultNoMemory ? kResultNoMemory : kResultInvalidArgument;
+  }
+  hasModel_ = true;
+
+  std::vector<std::uint8_t> coded;
+  coded.reserve(source.size() / 3 + 64);
+  RangeEncoder coder(coded);
+  EncodeBits(coder, options.continueModel ? 1 : 0, 1);
+  if (!options.continueModel) {
+    EncodeBits(coder, options.maxOrder, 8);
+    EncodeBits(coder, options.memoryMiB, 10);
+  }
+  for (const std::uint8_t byte : source) {
+    if (!EncodeOne(*model_, coder, byte)) {
+      hasModel_ = false;
+      return kResultInvalidArgument;
+    }
+  }
+  coder.Finish();
+
+  // The decoder reads the filter header and the range coder's bytes through
+  // its word-based bit reader.
+  LzBitWriter writer;
+  if (filters.Any()) filters.WriteHeader(writer);
+  for (const std::uint8_t byte : coded) writer.PutByte(byte);
+  out->bytes = writer.Finish();
+  out->streamHeaderFlag = filters.Any() ? 1 : 0;
+  out->filters = filters;
+  return kResultOk;
+}
+
+}  // namespace lbx
