@@ -45,7 +45,8 @@ std::string Ratio(std::uint64_t packed, std::uint64_t unpacked) {
 
 std::string Method(const EntryRecord& entry) {
   if (entry.blockType == 'V') return "";
-  if (entry.method == 0) return "m0";
+  // Stored data, the audio method and PPM have no window to show.
+  if (entry.method == 0 || entry.method == 5 || entry.method == 6) return "m" + std::to_string(entry.method);
   // The dictionary index n stands for a window of 32 KiB << n.
   return "m" + std::to_string(entry.method) + ":" + std::to_string(32u << ((entry.flags >> 8) & 15u)) + "K";
 }

@@ -74,7 +74,7 @@ TEST_F(PpmMethodTest, EachLevelComesBack) {
     const std::vector<std::string> prose = ListedFields(listing_, "src\\prose.txt");
     ASSERT_EQ(prose.size(), 8u) << listing_;
     EXPECT_LT(std::stoull(prose[4]), 400000u / 4);
-    EXPECT_EQ(prose[6].substr(0, 2), "m6");
+    EXPECT_EQ(prose[6], "m6") << "PPM has no window to list";
     EXPECT_EQ(ListedFields(listing_, "src\\noise.bin")[6].substr(0, 2), "m0") << listing_;
   }
 }
