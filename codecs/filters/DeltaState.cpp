@@ -7,6 +7,8 @@ namespace lbx {
 
 namespace {
 
+constexpr std::uint32_t kUsedWordHistograms = 6;  // high and low bytes of three candidates
+
 std::uint32_t DistinctValues(const std::uint32_t* histogram) {
   std::uint32_t distinct = 0;
   for (std::uint32_t i = 0; i < 256; ++i) distinct += histogram[i] != 0 ? 1 : 0;
@@ -42,9 +44,12 @@ std::uint8_t ByteStep(DeltaState& state, std::uint8_t x) {
   } else {
     out = 0;
   }
-  ++state.byteHistograms[0][out];
+  // Only whether a value occurred counts (DistinctValues), so a histogram
+  // entry is set rather than increased: no load waits for the store of the
+  // sample before, which a run of equal residuals would otherwise chain.
+  state.byteHistograms[0][out] = 1;
   for (std::uint32_t k = 1; k <= distances; ++k) {
-    ++state.byteHistograms[k][static_cast<std::uint8_t>(prev[k - 1] - out)];
+    state.byteHistograms[k][static_cast<std::uint8_t>(prev[k - 1] - out)] = 1;
   }
   for (std::uint32_t k = distances - 1; k > 0; --k) prev[k] = prev[k - 1];
   prev[0] = out;
@@ -80,8 +85,8 @@ std::uint16_t DeltaState::WordStep(std::uint16_t x) {
   if (mode >= 0 && mode <= 2) out = static_cast<std::uint16_t>(previousWords[mode] - x);
   for (std::uint32_t j = 0; j < 3; ++j) {
     std::uint16_t residual = static_cast<std::uint16_t>(previousWords[j] - out);
-    ++wordHistograms[2 * j][residual >> 8];
-    ++wordHistograms[2 * j + 1][residual & 0xFF];
+    wordHistograms[2 * j][residual >> 8] = 1;  // occurred: see ByteStep
+    wordHistograms[2 * j + 1][residual & 0xFF] = 1;
   }
   previousWords[2] = previousWords[1];
   previousWords[1] = previousWords[0];
@@ -97,7 +102,7 @@ std::uint16_t DeltaState::WordStep(std::uint16_t x) {
       }
     }
     mode = best;
-    std::memset(wordHistograms, 0, sizeof(wordHistograms));
+    std::memset(wordHistograms, 0, kUsedWordHistograms * sizeof(wordHistograms[0]));
   }
   ++sampleCount;
   return out;
