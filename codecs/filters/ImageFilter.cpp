@@ -53,14 +53,21 @@ void FirstRowRun(const std::uint8_t* s, std::uint8_t* d, std::uint32_t i, std::u
 }
 
 // Bytes [i, end) whose row above and above-left pixel both lie in the chunk.
+// The three bytes before i and the three bytes above them travel in
+// registers: the left neighbour of a byte is the value decoded three steps
+// before, its above-left neighbour the "up" of three steps before, so each
+// byte loads only its source and the byte above, and no step waits for a
+// store of the step before to reach memory.
 template <int kMode>
 void InnerRun(const std::uint8_t* s, std::uint8_t* d, std::uint32_t i, std::uint32_t end, std::uint32_t stride,
               std::uint32_t* costs) {
   std::uint32_t c0 = costs[0], c1 = costs[1], c2 = costs[2], c3 = costs[3], c4 = costs[4];
+  std::uint32_t left0 = d[i - 3], left1 = d[i - 2], left2 = d[i - 1];
+  std::uint32_t above0 = d[i - stride - 3], above1 = d[i - stride - 2], above2 = d[i - stride - 1];
   for (; i < end; ++i) {
-    const std::uint32_t left = d[i - 3];
+    const std::uint32_t left = left0;
     const std::uint32_t up = d[i - stride];
-    const std::uint32_t upLeft = d[i - stride - 3];
+    const std::uint32_t upLeft = above0;
     const std::uint32_t average = (up + left) >> 1;
     const std::uint32_t paeth = BranchFreePaeth(left, up, upLeft);
     std::uint32_t prediction = 0;
@@ -75,6 +82,12 @@ void InnerRun(const std::uint8_t* s, std::uint8_t* d, std::uint32_t i, std::uint
     c2 += Cost(v - left);
     c3 += Cost(v - average);
     c4 += Cost(v - paeth);
+    left0 = left1;
+    left1 = left2;
+    left2 = v;
+    above0 = above1;
+    above1 = above2;
+    above2 = up;
   }
   costs[0] = c0;
   costs[1] = c1;
