@@ -77,6 +77,20 @@ class BitReader {
 
   std::uint32_t ReadByte() { return ReadBits(8); }
 
+  // For inner loops that keep the position in registers instead of in this
+  // object (the LZ decoder's fast loop): the word buffer, and the position as
+  // bits from its first word. A loop may read words up to kRefillIndex - 1 and
+  // hands back a position of at most kRefillIndex words; SetBitPosition then
+  // refills exactly where Skip would have.
+  const std::uint32_t* Words() const { return words_; }
+  std::uint32_t BitPosition() const { return index_ * 32 + offset_; }
+  void SetBitPosition(std::uint32_t position) {
+    index_ = position >> 5;
+    offset_ = position & 31;
+    if (index_ == kRefillIndex) [[unlikely]] Refill();
+    LoadWindow();
+  }
+
  private:
   void LoadWindow() {
     // Funnel shift of two neighbouring words; index_ + 1 <= kRefillIndex < kWordCount.

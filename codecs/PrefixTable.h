@@ -48,6 +48,11 @@ class PrefixTable {
   bool ReadLengthsDelta(BitReader& bits);                           // each length relative to the previous one
   bool ReadLengthsPreCoded(BitReader& bits, const PrefixTable& preCode);
 
+  // The lookup and its shift on a 32-bit look-ahead, for decoders that peek
+  // from their own bit buffer: entry = Lookup()[peek >> LookupShift()].
+  const std::uint16_t* Lookup() const { return lookup_.get(); }
+  std::uint32_t LookupShift() const { return shift_; }
+
   std::uint32_t SymbolCount() const { return symbolCount_; }
   std::uint32_t BitWidth() const { return bitWidth_; }
   std::uint32_t* Lengths() { return lengths_.get(); }

@@ -64,6 +64,9 @@ class WindowOutput {
     if (decoded - reported_ >= progressStep_) ReportDecoded(decoded);
   }
   void FinishProgress(std::uint64_t decoded) { ReportDecoded(decoded); }
+  // The decoded count at which CheckProgress reports next: a loop that decodes
+  // many steps at a time runs up to it and no further.
+  std::uint64_t NextProgressAt() const { return reported_ + progressStep_; }
 
   std::uint32_t windowSize = 0;
   std::uint8_t* window = nullptr;

@@ -1,11 +1,14 @@
 // The adaptive delta steps and their periodic choice of distance.
 #include "codecs/filters/DeltaState.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace lbx {
 
 namespace {
+
+constexpr std::uint32_t kUsedWordHistograms = 6;  // high and low bytes of three candidates
 
 std::uint32_t DistinctValues(const std::uint32_t* histogram) {
   std::uint32_t distinct = 0;
@@ -42,15 +45,63 @@ std::uint8_t ByteStep(DeltaState& state, std::uint8_t x) {
   } else {
     out = 0;
   }
-  ++state.byteHistograms[0][out];
+  // Only whether a value occurred counts (DistinctValues), so a histogram
+  // entry is set rather than increased: no load waits for the store of the
+  // sample before, which a run of equal residuals would otherwise chain.
+  state.byteHistograms[0][out] = 1;
   for (std::uint32_t k = 1; k <= distances; ++k) {
-    ++state.byteHistograms[k][static_cast<std::uint8_t>(prev[k - 1] - out)];
+    state.byteHistograms[k][static_cast<std::uint8_t>(prev[k - 1] - out)] = 1;
   }
   for (std::uint32_t k = distances - 1; k > 0; --k) prev[k] = prev[k - 1];
   prev[0] = out;
   if ((state.sampleCount & state.mask) == state.mask) ChooseByteMode(state, distances);
   ++state.sampleCount;
   return out;
+}
+
+// The byte step over `samples` bytes, `stride` apart, with the state's fields
+// in locals: the previous bytes as one number (prev1 in the low byte), so that
+// the buffer's byte stores, which may alias any field, do not make the loop
+// reload them. The same values as ByteStep, step for step; the previous
+// bytes beyond the candidates stay as they were.
+template <std::uint32_t distances>
+void ByteRun(DeltaState& state, std::uint8_t* data, std::uint32_t samples, std::uint32_t stride) {
+  std::uint64_t prev = 0;
+  for (std::uint32_t k = 0; k < distances; ++k) prev |= static_cast<std::uint64_t>(state.previousBytes[k]) << (8 * k);
+  std::int32_t mode = state.mode;
+  std::uint32_t mask = state.mask;
+  std::uint32_t sampleCount = state.sampleCount;
+  std::uint32_t (*const histograms)[256] = state.byteHistograms;
+  for (std::uint32_t i = 0; i < samples; ++i) {
+    std::uint8_t* const at = data + static_cast<std::size_t>(i) * stride;
+    const std::uint8_t x = *at;
+    std::uint8_t out;
+    if (mode == 0) {
+      out = x;
+    } else if (mode > 0 && mode <= static_cast<std::int32_t>(distances)) {
+      out = static_cast<std::uint8_t>((prev >> (8 * (mode - 1))) - x);
+    } else {
+      out = 0;
+    }
+    histograms[0][out] = 1;
+    for (std::uint32_t k = 1; k <= distances; ++k) {
+      histograms[k][static_cast<std::uint8_t>((prev >> (8 * (k - 1))) - out)] = 1;
+    }
+    prev = (prev << 8) | out;
+    *at = out;
+    if ((sampleCount & mask) == mask) {
+      state.mode = mode;
+      state.mask = mask;
+      ChooseByteMode(state, distances);
+      mode = state.mode;
+      mask = state.mask;
+    }
+    ++sampleCount;
+  }
+  for (std::uint32_t k = 0; k < distances; ++k) state.previousBytes[k] = static_cast<std::uint8_t>(prev >> (8 * k));
+  state.mode = mode;
+  state.mask = mask;
+  state.sampleCount = sampleCount;
 }
 
 }  // namespace
@@ -80,8 +131,8 @@ std::uint16_t DeltaState::WordStep(std::uint16_t x) {
   if (mode >= 0 && mode <= 2) out = static_cast<std::uint16_t>(previousWords[mode] - x);
   for (std::uint32_t j = 0; j < 3; ++j) {
     std::uint16_t residual = static_cast<std::uint16_t>(previousWords[j] - out);
-    ++wordHistograms[2 * j][residual >> 8];
-    ++wordHistograms[2 * j + 1][residual & 0xFF];
+    wordHistograms[2 * j][residual >> 8] = 1;  // occurred: see ByteStep
+    wordHistograms[2 * j + 1][residual & 0xFF] = 1;
   }
   previousWords[2] = previousWords[1];
   previousWords[1] = previousWords[0];
@@ -97,26 +148,22 @@ std::uint16_t DeltaState::WordStep(std::uint16_t x) {
       }
     }
     mode = best;
-    std::memset(wordHistograms, 0, sizeof(wordHistograms));
+    std::memset(wordHistograms, 0, kUsedWordHistograms * sizeof(wordHistograms[0]));
   }
   ++sampleCount;
   return out;
 }
 
-void DeltaBytes(DeltaState& state, std::uint8_t* data, std::uint32_t count) {
-  for (std::uint32_t i = 0; i < count; ++i) data[i] = state.ByteStep4(data[i]);
-}
+void DeltaBytes(DeltaState& state, std::uint8_t* data, std::uint32_t count) { ByteRun<4>(state, data, count, 1); }
 
 void DeltaInterleavedBytes(DeltaState* states, std::uint32_t channelCount, std::uint8_t* data, std::uint32_t count) {
-  std::uint32_t whole = count - count % channelCount;
-  for (std::uint32_t i = 0; i < whole; i += channelCount) {
-    for (std::uint32_t j = 0; j < channelCount; ++j) data[i + j] = states[j].ByteStep4(data[i + j]);
-  }
+  // Each channel's state sees only its own bytes, so the channels may run one
+  // after the other instead of byte by byte in turn.
+  const std::uint32_t groups = count / channelCount;
+  for (std::uint32_t j = 0; j < channelCount; ++j) ByteRun<4>(states[j], data + j, groups, channelCount);
 }
 
-void DeltaBytesWide(DeltaState& state, std::uint8_t* data, std::uint32_t count) {
-  for (std::uint32_t i = 0; i < count; ++i) data[i] = state.ByteStep8(data[i]);
-}
+void DeltaBytesWide(DeltaState& state, std::uint8_t* data, std::uint32_t count) { ByteRun<8>(state, data, count, 1); }
 
 void DeltaWords(DeltaState& state, std::uint8_t* data, std::uint32_t count) {
   for (std::uint32_t i = 0; i + 1 < count; i += 2) {

@@ -1,11 +1,14 @@
 // Entries, symbols and matches of the LZ method.
 //
-// Why it is quick: every main symbol is one lookup in a 2^15-entry table on the
-// bit reader's 32-bit look-ahead, extra-bit fields come from the same look-ahead
-// (a field of 0 bits costs nothing, so the tables need no branches), literals
-// and matches go straight into the window, and a match that neither wraps nor
-// reaches the window end is one memcpy, memset or memmove. Output leaves only
-// at the window end and at the entry end, in chunks as large as the window.
+// Why it is quick: most symbols go through the fast loop (LzFastLoop.cpp),
+// which keeps the bit position and the write position in registers; this file
+// holds the entry loop, the raw blocks and the one-symbol step that covers the
+// edges the fast loop leaves out (near the window end, the bit reader's refill
+// point, right after a progress report). Every main symbol is one lookup in a
+// table on the bit reader's look-ahead, extra-bit fields come from the same
+// look-ahead (a field of 0 bits costs nothing, so the tables need no branches),
+// literals and matches go straight into the window, and output leaves only at
+// the window end and at the entry end, in chunks as large as the window.
 #include "codecs/lz/LzDecoder.h"
 
 #include "codecs/DamagedData.h"
@@ -77,7 +80,9 @@ void LzDecoder::DecodeFile(const DecodeRequest& request) {
       }
       previousSymbol_ = switchSymbol_;
     }
-    if (!DecodeSymbol(bits)) break;
+    const FastResult fast = DecodeFast(bits);
+    if (fast == FastResult::kDamaged) break;
+    if (fast == FastResult::kNone && !DecodeSymbol(bits)) break;
   }
 
   // Damaged data is not flushed; a cancel or a write error still delivers what

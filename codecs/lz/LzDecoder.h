@@ -48,11 +48,16 @@ class LzDecoder final : public EntryDecoder {
 
  private:
   enum class BlockKind { kFailed, kCode, kRaw };
+  enum class FastResult { kNone, kDecoded, kDamaged };
 
   BlockKind ReadBlockHeader(RawBlockHeader* raw);
   bool ReadCodeTables();
   // A raw block straight into the window; false when the entry must stop.
   bool DecodeRawBlock(const RawBlockHeader& raw);
+  // As many main symbols as can be decoded with the state in registers
+  // (LzFastLoop.cpp): kNone when not even one could (near the window end, the
+  // bit reader's refill point or a block end), then DecodeSymbol takes a step.
+  FastResult DecodeFast(BitReader& reader);
   // One main symbol; false when the entry must stop (damaged data).
   bool DecodeSymbol(BitReader& bits);
   bool ReadDistance(BitReader& bits, std::uint32_t* distance);

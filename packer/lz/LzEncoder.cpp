@@ -19,6 +19,14 @@ constexpr std::uint32_t kMinSplitItems = 2048;    // pieces of a block are not c
 constexpr std::uint32_t kSplitPenaltyBits = 1024;  // what a cut of a block must save beyond its header
 constexpr std::uint32_t kRawStretch = 8192;       // bytes of a block weighed against raw blocks at a time
 constexpr std::uint32_t kRawStretchMargin = 512;  // bits a cut must save: a block header more, statistics split
+// Raw blocks decode several times slower than code blocks (two divisions and
+// a tree walk per byte against a table lookup per symbol), so they are taken
+// only where they save more than 1/kRawSavingShare of what the code block
+// would cost, not wherever they are a bit smaller.
+constexpr std::uint64_t kRawSavingShare = 50;
+
+// Whether raw blocks of rawBits are worth taking over code of codeBits.
+bool RawPays(std::uint64_t rawBits, std::uint64_t codeBits) { return rawBits + codeBits / kRawSavingShare < codeBits; }
 
 // The largest distance the slot table of a window can code.
 std::uint32_t LargestDistance(const DistanceSlots& slots) {
@@ -159,7 +167,7 @@ void LzEncoder::EncodeRange(std::uint32_t from, std::uint32_t to, LzBitWriter& o
         // Raw blocks only stand a chance where LZ saves less than a delta would.
         if (forcing.blockKind == -1 && level_->rawEffort != 0 &&
             RawBlockEncoder::EstimateBits(data + p, q - p) < plan.bits) {
-          raw = RawBits(p, q, ringPos_) < plan.bits;
+          raw = RawPays(RawBits(p, q, ringPos_), plan.bits);
         }
       }
       std::uint32_t cutItem = 0;
@@ -299,7 +307,7 @@ bool LzEncoder::FindRawStretch(std::uint32_t p, const LzBlockPlan& plan, std::ui
     if (end - start < kRawStretch && i + 1 < count) continue;
     const std::uint64_t codeBits = ItemBits(items_.data() + first, i + 1 - first, *slots_, plan, previous);
     if (RawBlockEncoder::EstimateBits(data + start, end - start) + kRawStretchMargin < codeBits &&
-        RawBits(start, end, (ringPos_ + (start - p)) & (windowSize_ - 1)) + kRawStretchMargin < codeBits) {
+        RawPays(RawBits(start, end, (ringPos_ + (start - p)) & (windowSize_ - 1)) + kRawStretchMargin, codeBits)) {
       *item = first;
       *from = start;
       *to = end;

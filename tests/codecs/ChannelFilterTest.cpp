@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -49,6 +50,58 @@ TEST(DeltaStateTest, StandingChoiceWidensTheMask) {
   EXPECT_EQ(state.mode, 1);
   EXPECT_EQ(state.mask, 0xFFFu);  // 255 -> 511 -> 1023 -> 2047 -> 4095, then stays
   EXPECT_EQ(evaluations, 4u);
+}
+
+TEST(DeltaStateTest, BufferStepsAgreeWithSingleSteps) {
+  // The buffer forms keep the state in locals and run interleaved channels one
+  // after the other; the single steps are what the packer walks. Stretches of
+  // smooth and noisy bytes make the choice change, the start modes 5 to 7 are
+  // those of a damaged raw block, and the chunks cut groups and evaluations.
+  struct Case {
+    std::uint32_t channels;  // 1 to 4: four candidates; 0: one channel, eight candidates
+    std::int32_t startMode;
+    std::uint32_t chunk;
+  };
+  const Case cases[] = {{1, 0, 70000}, {2, 3, 4097}, {3, 1, 1000}, {4, 4, 777}, {1, 6, 300}, {4, 7, 65536}, {0, 0, 5001},
+                        {0, 8, 1024}};
+  for (const Case& c : cases) {
+    std::mt19937 random(c.channels * 10 + static_cast<std::uint32_t>(c.startMode));
+    std::vector<std::uint8_t> data(70000);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+      data[i] = static_cast<std::uint8_t>((i / 6000) % 2 == 0 ? i * (1 + i % 4) / 4 : random());
+    }
+    DeltaState buffer[4];
+    DeltaState single[4];
+    for (int j = 0; j < 4; ++j) {
+      buffer[j].ByteReset(c.startMode, DeltaState::kStartMask);
+      single[j].ByteReset(c.startMode, DeltaState::kStartMask);
+    }
+    const std::uint32_t width = c.channels == 0 ? 1 : c.channels;
+    for (std::size_t at = 0; at < data.size(); at += c.chunk) {
+      const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(c.chunk, data.size() - at));
+      std::vector<std::uint8_t> fast(data.begin() + at, data.begin() + at + n);
+      std::vector<std::uint8_t> slow = fast;
+      if (c.channels == 0) {
+        DeltaBytesWide(buffer[0], fast.data(), n);
+      } else if (c.channels == 1) {
+        DeltaBytes(buffer[0], fast.data(), n);
+      } else {
+        DeltaInterleavedBytes(buffer, c.channels, fast.data(), n);
+      }
+      for (std::uint32_t i = 0; i + width <= n; i += width) {
+        for (std::uint32_t j = 0; j < width; ++j) {
+          slow[i + j] = c.channels == 0 ? single[0].ByteStep8(slow[i + j]) : single[j].ByteStep4(slow[i + j]);
+        }
+      }
+      ASSERT_EQ(fast, slow) << "channels " << c.channels << " chunk at " << at;
+    }
+    for (std::uint32_t j = 0; j < width; ++j) {
+      EXPECT_EQ(buffer[j].mode, single[j].mode);
+      EXPECT_EQ(buffer[j].mask, single[j].mask);
+      EXPECT_EQ(buffer[j].sampleCount, single[j].sampleCount);
+      for (int k = 0; k < 8; ++k) EXPECT_EQ(buffer[j].previousBytes[k], single[j].previousBytes[k]);
+    }
+  }
 }
 
 TEST(ChannelFilterTest, InterleavedChannelsLeaveTheIncompleteGroup) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "codecs/filters/ImagePrediction.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -174,6 +176,57 @@ TEST(ImageFilterTest, HugeWidthNeverReadsAhead) {
     std::vector<std::uint8_t> out(64);
     ImageFilter(state, source.data(), out.data(), 64);  // the sanitizer builds watch the reads
     EXPECT_EQ(out[0], 3);
+  }
+}
+
+TEST(ImageFilterTest, RunsAgreeWithThePerByteStep) {
+  // The filter decodes runs of one mode at a time; the shared per-byte step is
+  // what the packer walks. Residuals of a smooth picture with noisy stretches
+  // make every predictor win somewhere; chunks restart the picture in the first
+  // row, in the three bytes after it and deep inside it.
+  struct Case {
+    std::uint32_t width;
+    std::int32_t step;
+    std::int32_t limit;
+    std::uint32_t growth;
+    std::uint32_t chunk;
+  };
+  const Case cases[] = {
+      {640, 1920, 15360, 1, 1u << 20}, {37, 256, 2048, 1, 4099}, {1, 1, 3, 1, 1000}, {2, 5, 5, 0, 257},
+      {1000, -4, 100, 1, 3003},        {300, 50, 0x7FFFFFFF, 1, 902}, {64, 0, 0, 1, 5000},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 random(c.width);
+    std::vector<std::uint8_t> source(60000);
+    for (std::size_t i = 0; i < source.size(); ++i) {
+      const bool noisy = (i / 5000) % 3 == 1;
+      source[i] = static_cast<std::uint8_t>(noisy ? random() : random() % 3 + (i % 7 == 0 ? 1 : 0));
+    }
+    ImageFilterState fast;
+    ImageFilterState slow;
+    fast.Reset(c.width, c.step, c.limit, c.growth);
+    slow.Reset(c.width, c.step, c.limit, c.growth);
+    for (std::size_t at = 0; at < source.size(); at += c.chunk) {
+      const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(c.chunk, source.size() - at));
+      const std::uint8_t* s = source.data() + at;
+      std::vector<std::uint8_t> out(n);
+      ImageFilter(fast, s, out.data(), n);
+      std::vector<std::uint8_t> want(n);
+      for (std::uint32_t i = 0; i < n; ++i) {
+        if (i < 3) {
+          want[i] = s[i];
+          continue;
+        }
+        const ImagePredictions p = PredictImageByte(want.data(), i, slow.stride);
+        want[i] = static_cast<std::uint8_t>(ImagePrediction(slow, p) + s[i]);
+        UpdateImageState(slow, want[i], p);
+      }
+      ASSERT_EQ(out, want) << "width " << c.width << " chunk at " << at;
+      ASSERT_EQ(fast.mode, slow.mode);
+      ASSERT_EQ(fast.period, slow.period);
+      ASSERT_EQ(fast.counter, slow.counter);
+      for (int m = 0; m < 5; ++m) ASSERT_EQ(fast.costs[m], slow.costs[m]) << "cost " << m;
+    }
   }
 }
 

@@ -125,6 +125,30 @@ TEST_F(LzDecoderTest, MatchesOfEveryKindAcrossTheWindowEnd) {
   ExpectDecodes(writer, kWindow);
 }
 
+TEST_F(LzDecoderTest, MatchCopiesAtEveryLengthAndDistanceBoundary) {
+  // Copies move whole 8- and 4-byte pieces where the distance allows; each
+  // must give the byte-by-byte result and write nothing past its end. After
+  // every match, one from nearly a window back reads the bytes just ahead of
+  // the write position, which are a lap old and must still be intact.
+  constexpr std::uint32_t kWindow = 1u << 16;
+  LzStreamWriter writer(kWindow);
+  writer.BeginCodeBlock({});
+  std::mt19937 random(7);
+  for (std::uint32_t i = 0; i < kWindow + 1000; ++i) writer.Literal(static_cast<std::uint8_t>(random()));
+  const std::uint32_t lengths[] = {2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 64, 259, 300};
+  const std::uint32_t distances[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 300, kWindow - 8, kWindow - 1, kWindow};
+  for (std::uint32_t length : lengths) {
+    for (std::uint32_t distance : distances) {
+      if ((length == 2 && distance > 256) || (length == 3 && distance > 32768)) continue;  // no such symbols
+      writer.Match(length, distance);
+      writer.LongMatch(16, kWindow - 3);
+      writer.Literal(static_cast<std::uint8_t>(random()));
+    }
+  }
+  writer.EndBlock();
+  ExpectDecodes(writer, kWindow);
+}
+
 TEST_F(LzDecoderTest, RepeatDistancesShiftOnEveryMatch) {
   LzStreamWriter writer(k64K);
   writer.BeginCodeBlock({});

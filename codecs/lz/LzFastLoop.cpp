@@ -1,0 +1,238 @@
+// The inner loop of the LZ decoder: main symbols with everything that changes
+// per symbol in registers.
+//
+// Why it is fast: DecodeSymbol keeps the bit position in the BitReader and the
+// write position in the window object; every byte stored into the window may
+// alias them, so the compiler reloads and stores them around each store. Here
+// the bit position is a 64-bit buffer (next bit at bit 63) with a count, the
+// write position and the counts are locals, and the object fields are written
+// back once when the loop ends.
+//
+// The loop only runs where nothing but symbols can happen, so it needs no test
+// of the slow cases inside:
+//   - the write position stays at least kFastWindowMargin bytes before the
+//     window end, so no literal or match of up to kLzMaxMatchLength bytes can
+//     reach it and flush;
+//   - it stops at the block end, at the entry end and at the decoded count of
+//     the next progress report, the points at which the outer loop does its
+//     work between steps;
+//   - it reads at most kWordsPerStep words per symbol and stops that many words
+//     before the bit reader's refill point, which the outer loop then crosses
+//     through the BitReader itself.
+// Damaged data ends in the same DamagedIf checks as in DecodeSymbol.
+#include <cstring>
+
+#include "codecs/DamagedData.h"
+#include "codecs/MatchCopy.h"
+#include "codecs/lz/LzDecoder.h"
+
+namespace lbx {
+
+namespace {
+
+constexpr std::uint32_t kLzMaxMatchLength = (1u << kLzEscapeLengthBits) - 1 + kLzEscapeLengthBase;  // 16640
+constexpr std::uint32_t kFastWindowMargin = kLzMaxMatchLength + 1;
+constexpr std::uint32_t kWordsPerStep = 4;  // main symbol, length or distance symbol, distance field, low bits
+
+// The bit reader's stream position in registers. Bits below the `available`
+// valid ones are 0, so a refill can OR a word in.
+struct RegisterBits {
+  const std::uint32_t* words;
+  std::uint64_t buffer;     // the next bit is bit 63
+  std::uint32_t available;  // valid bits in buffer, 0 to 64
+  std::uint32_t next;       // the word a refill loads
+
+  void Start(const BitReader& reader) {
+    words = reader.Words();
+    const std::uint32_t position = reader.BitPosition();
+    const std::uint32_t index = position >> 5;
+    buffer = ((static_cast<std::uint64_t>(words[index]) << 32) | words[index + 1]) << (position & 31);
+    available = 64 - (position & 31);
+    next = index + 2;
+  }
+  std::uint32_t Position() const { return next * 32 - available; }
+
+  // At least 32 valid bits afterwards, without a branch: one word comes in
+  // when fewer than 32 are left. The load happens either way; `next` is always
+  // inside the buffer.
+  void Refill() {
+    const std::uint64_t take = available < 32 ? 1 : 0;
+    buffer |= (static_cast<std::uint64_t>(words[next]) << ((32 - available) & 63)) & (0 - take);
+    next += static_cast<std::uint32_t>(take);
+    available += static_cast<std::uint32_t>(take) * 32;
+  }
+  void Consume(std::uint32_t n) {
+    buffer <<= n;
+    available -= n;
+  }
+  // An n-bit field, n from 0 to 32 (two shifts, so that 0 bits is 0).
+  std::uint32_t Bits(std::uint32_t n) {
+    const std::uint32_t value = static_cast<std::uint32_t>((buffer >> 1) >> (63 - n));
+    Consume(n);
+    return value;
+  }
+  std::uint32_t Symbol(const std::uint16_t* lookup, std::uint32_t shift) {
+    const std::uint32_t entry = lookup[buffer >> shift];
+    Consume(entry >> PrefixTable::kLengthShift);
+    return entry & (PrefixTable::kMaxSymbols - 1);
+  }
+};
+
+}  // namespace
+
+LzDecoder::FastResult LzDecoder::DecodeFast(BitReader& reader) {
+  WindowOutput& out = output_;
+  const std::uint32_t windowSize = out.windowSize;
+  std::uint32_t writePos = out.writePos;
+  const std::uint32_t wordLimit = BitReader::kRefillIndex - kWordsPerStep;
+  if (windowSize - writePos <= kFastWindowMargin || (reader.BitPosition() >> 5) + 2 > wordLimit ||
+      blockSymbolsLeft_ == 0 || *context_->result != kResultOk) {
+    // A result set at the last progress report (a cancel) still lets one
+    // step run, as between any two steps: DecodeSymbol takes it.
+    return FastResult::kNone;
+  }
+
+  // Literals and matches move the decoded count and the write position alike,
+  // so one limit covers the entry end, the next progress report and the
+  // window margin.
+  std::uint64_t decoded = decoded_;
+  const std::uint64_t entryEnd = decoded + static_cast<std::uint64_t>(remaining_);
+  std::uint64_t limit = out.NextProgressAt();
+  if (limit > entryEnd) limit = entryEnd;
+  const std::uint64_t windowLimit = decoded + (windowSize - kFastWindowMargin - writePos);
+  if (limit > windowLimit) limit = windowLimit;
+  if (decoded >= limit) return FastResult::kNone;
+
+  RegisterBits bits;
+  bits.Start(reader);
+  std::uint8_t* const window = out.window;
+  const std::uint32_t mask = windowSize - 1;
+  const std::uint16_t* const lookupA = mainA_.Lookup();
+  const std::uint32_t shiftA = mainA_.LookupShift() + 32;
+  const std::uint16_t* const lookupB = twoTables_ ? mainB_.Lookup() : lookupA;
+  const std::uint32_t shiftB = twoTables_ ? mainB_.LookupShift() + 32 : shiftA;
+  const std::uint32_t switchSymbol = twoTables_ ? switchSymbol_ : ~0u;
+  const std::uint16_t* const lengthLookup = lengths_.Lookup();
+  const std::uint32_t lengthShift = lengths_.LookupShift() + 32;
+  const std::uint16_t* const distanceLookup = distances_.Lookup();
+  const std::uint32_t distanceShift = distances_.LookupShift() + 32;
+  const std::uint16_t* const lowLookup = lowBits_.Lookup();
+  const std::uint32_t lowShift = lowBits_.LookupShift() + 32;
+  const DistanceSlots& slots = *slots_;
+  const bool extended = extendedDistances_;
+
+  std::uint32_t symbolsLeft = blockSymbolsLeft_;
+  std::uint32_t previous = previousSymbol_;
+  std::uint32_t lastDistance = lastDistance_;
+  std::uint32_t lastRepLength = lastRepLength_;
+  std::uint32_t lastRepDistance = lastRepDistance_;
+  std::uint32_t rep[4] = {repDistances_[0], repDistances_[1], repDistances_[2], repDistances_[3]};
+  FastResult status = FastResult::kDecoded;
+
+  do {
+    bits.Refill();
+    const bool second = previous > switchSymbol;
+    const std::uint32_t symbol = bits.Symbol(second ? lookupB : lookupA, second ? shiftB : shiftA);
+    previous = symbol;
+    --symbolsLeft;
+
+    if (symbol < 256) {
+      window[writePos++] = static_cast<std::uint8_t>(symbol);
+      ++decoded;
+      continue;
+    }
+
+    std::uint32_t length;
+    std::uint32_t distance;
+    if (symbol >= kLzFirstLong) {
+      if (symbol == kLzLongEscape) {
+        length = bits.Bits(kLzEscapeLengthBits) + kLzEscapeLengthBase;
+      } else {
+        const std::uint32_t i = symbol - kLzFirstLong;
+        length = kLengthBase[i] + bits.Bits(kLengthBits[i]) + 4;
+      }
+      bits.Refill();
+      const std::uint32_t slot = bits.Symbol(distanceLookup, distanceShift);
+      if (DamagedIf(context_->result, slot >= slots.slotCount)) {
+        status = FastResult::kDamaged;
+        break;
+      }
+      const std::uint32_t extraBits = slots.extraBits[slot];
+      bits.Refill();
+      std::uint32_t extra;
+      if (extended && extraBits >= 4) {
+        extra = bits.Bits(extraBits - 4) << 4;
+        extra += bits.Symbol(lowLookup, lowShift);
+      } else {
+        extra = bits.Bits(extraBits);
+      }
+      distance = slots.base[slot] + extra + 1;
+    } else if (symbol >= kLzFirstShort3) {
+      const std::uint32_t i = symbol - kLzFirstShort3;
+      length = 3;
+      distance = kShort3Base[i] + bits.Bits(kShort3Bits[i]) + 1;
+    } else if (symbol >= kLzFirstShort2) {
+      const std::uint32_t i = symbol - kLzFirstShort2;
+      length = 2;
+      distance = kShort2Base[i] + bits.Bits(kShort2Bits[i]) + 1;
+    } else if (symbol >= kLzFirstRepeat) {
+      lastRepDistance = rep[symbol - kLzFirstRepeat];
+      bits.Refill();
+      const std::uint32_t t = bits.Symbol(lengthLookup, lengthShift);
+      if (t == kLzRepeatEscape) {
+        length = bits.Bits(kLzEscapeLengthBits) + kLzEscapeLengthBase;
+      } else {
+        length = kLengthBase[t] + bits.Bits(kLengthBits[t]) + 2 + (lastRepDistance > 32767 ? 1 : 0);
+      }
+      lastRepLength = length;
+      distance = lastRepDistance;
+    } else if (symbol == kLzLastRepeatMatch) {
+      length = lastRepLength;
+      distance = lastRepDistance;
+    } else {
+      // One byte from the last distance; the repeat distances stay.
+      if (DamagedIf(context_->result, lastDistance == 0)) {
+        status = FastResult::kDamaged;
+        break;
+      }
+      window[writePos] = window[(writePos - lastDistance) & mask];
+      ++writePos;
+      ++decoded;
+      continue;
+    }
+
+    if (DamagedIf(context_->result, distance == 0 || length > entryEnd - decoded)) {
+      status = FastResult::kDamaged;
+      break;
+    }
+    lastDistance = distance;
+    rep[3] = rep[2];
+    rep[2] = rep[1];
+    rep[1] = rep[0];
+    rep[0] = distance;
+    // The distance as it lands in the ring (1 to windowSize); the write never
+    // reaches the window end here, only the source may lie behind its start.
+    const std::uint32_t ringDistance = ((distance - 1) & mask) + 1;
+    if (ringDistance <= writePos) {
+      CopyMatchForward(window + writePos, ringDistance, length);
+    } else {
+      for (std::uint32_t i = 0; i < length; ++i) window[writePos + i] = window[(writePos + i - distance) & mask];
+    }
+    writePos += length;
+    decoded += length;
+  } while (decoded < limit && symbolsLeft != 0 && bits.next <= wordLimit);
+
+  reader.SetBitPosition(bits.Position());
+  out.writePos = writePos;
+  remaining_ -= static_cast<std::int64_t>(decoded - decoded_);
+  decoded_ = decoded;
+  blockSymbolsLeft_ = symbolsLeft;
+  previousSymbol_ = previous;
+  lastDistance_ = lastDistance;
+  lastRepLength_ = lastRepLength;
+  lastRepDistance_ = lastRepDistance;
+  for (std::uint32_t k = 0; k < 4; ++k) repDistances_[k] = rep[k];
+  return status;
+}
+
+}  // namespace lbx
