@@ -150,7 +150,9 @@ TEST_F(FailureTest, CommandLinesThatCannotBeCarriedOut) {
   for (const auto& c : cases) {
     const ToolRun run = Run(c.command);
     EXPECT_NE(run.exitCode, 0) << c.message;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos)
+        << c.message << ": exit code " << run.exitCode << ", error output \"" << run.err << "\", output \"" << run.out
+        << "\"";
     EXPECT_FALSE(fs::exists(Path("arc.lbx"))) << c.message;
   }
   EXPECT_EQ(Run({"a", "arc.lbx", "src", "-m5"}).exitCode, 7);
