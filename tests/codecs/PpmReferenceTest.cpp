@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -240,6 +241,9 @@ struct Case {
   bool mustRestart;  // the input fills the heap: the restart points are on trial
 };
 
+// Failures name the case, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class PpmReferenceTest : public ::testing::TestWithParam<Case> {
  protected:
   static void SetUpTestSuite() {
@@ -295,15 +299,21 @@ TEST_P(PpmReferenceTest, OurModelDecodesThePeersStream) {
   PpmModel model;
   ASSERT_EQ(model.Start(0, order, memoryMiB), kResultOk);
   ReferenceRangeDecoder coder(entry.data.data() + 2, entry.data.size() - 2);
+  // Symbol by symbol, so that a model that fails still tells where.
   Bytes output(input.size());
-  ASSERT_TRUE(PpmDecodeSymbols(model, coder, output.data(), static_cast<std::uint32_t>(output.size())))
-      << "the model found itself inconsistent";
-  const auto [ours, theirs] = std::mismatch(output.begin(), output.end(), input.begin());
-  ASSERT_TRUE(ours == output.end()) << "first wrong byte at " << (ours - output.begin()) << " of " << input.size()
+  std::size_t decoded = 0;
+  while (decoded < output.size() && PpmDecodeSymbols(model, coder, &output[decoded], 1)) ++decoded;
+  const auto [ours, theirs] = std::mismatch(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(decoded),
+                                            input.begin());
+  ASSERT_TRUE(ours == output.begin() + static_cast<std::ptrdiff_t>(decoded))
+      << "first wrong byte at " << (ours - output.begin()) << " of " << input.size()
+      << " (restarts so far: " << model.Restarts() << ")";
+  ASSERT_EQ(decoded, output.size()) << "the model found itself inconsistent at byte " << decoded
                                     << " (restarts so far: " << model.Restarts() << ")";
   // Decoding ended where the peer's bytes end (a coder that took the wrong
   // paths would drift away from the stream's length).
   EXPECT_LE(coder.Consumed(), entry.data.size() - 2 + 4);
+  RecordProperty("restarts", static_cast<int>(model.Restarts()));
   if (c.mustRestart) {
     EXPECT_GT(model.Restarts(), 0u);
   }
