@@ -310,9 +310,12 @@ TEST_P(PpmReferenceTest, OurModelDecodesThePeersStream) {
       << " (restarts so far: " << model.Restarts() << ")";
   ASSERT_EQ(decoded, output.size()) << "the model found itself inconsistent at byte " << decoded
                                     << " (restarts so far: " << model.Restarts() << ")";
-  // Decoding ended where the peer's bytes end (a coder that took the wrong
-  // paths would drift away from the stream's length).
-  EXPECT_LE(coder.Consumed(), entry.data.size() - 2 + 4);
+  // Decoding ended where the peer's bytes end: it never read past them, and
+  // left at most the four of the encoder's flush unread (they are still
+  // on their way through the code register).
+  const std::size_t coded = entry.data.size() - 2;
+  EXPECT_LE(coder.Consumed(), coded);
+  EXPECT_GE(coder.Consumed() + 4, coded);
   RecordProperty("restarts", static_cast<int>(model.Restarts()));
   if (c.mustRestart) {
     EXPECT_GT(model.Restarts(), 0u);
