@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::uint32_t kChunkBytes = 262144;  // the decoder's output chunks, which the filters follow
 
-// One symbol: the mirror of the decoder's step (codecs/ppm/PpmSymbolDecoding.cpp).
+// One symbol: the mirror of the decoder's step (codecs/ppm/PpmSymbolDecoding.h).
 // False when the symbol cannot be coded (not even order 0 holds it) or the
 // model failed.
 bool EncodeOne(PpmModel& model, RangeEncoder& coder, std::uint32_t symbol) {

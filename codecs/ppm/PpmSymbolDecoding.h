@@ -1,0 +1,129 @@
+// Decoding symbols with the PPM model: which sub-range of the range coder
+// each step takes. The encoder (packer/ppm) codes the same steps.
+//
+// Why it is quick: one symbol is one or a few context visits, each a division
+// for the threshold and a short walk over a state array sorted by falling
+// frequency (so the walk usually stops at the first states); binary contexts
+// cost a shift. The loop over a whole chunk lives here, next to the inlined
+// symbol step, so nothing per symbol crosses a call boundary.
+//
+// Why a template: the steps are the same whatever coder supplies the
+// sub-ranges. Method 6 runs them on RangeDecoder (instantiated once, in
+// PpmSymbolDecoding.cpp); the tests also run them on a coder with other
+// constants to check the model against streams of other PPMd encoders. A
+// Coder has GetThreshold(total), GetThresholdShift(bits), Decode(low, high)
+// and Normalize() with the meaning RangeDecoder gives them.
+#pragma once
+
+#include <cstdint>
+
+#include "codecs/ppm/PpmModel.h"
+
+namespace lbx {
+
+// One symbol 0..255, -1 for an escape out of order 0, or anything when the
+// model failed (the caller tests Failed()).
+template <typename Coder>
+inline int PpmDecodeOne(PpmModel& model, Coder& coder) {
+  constexpr std::uint32_t kState = PpmModel::kStateSize;
+  std::uint32_t c = model.MaxContext();
+  if (model.NumStats(c) != 0) {
+    const std::uint32_t stats = model.Stats(c);
+    const std::uint32_t n = model.NumStats(c);
+    if (model.FailIf(!model.ValidStates(stats, n + 1))) return 0;
+    const std::uint32_t total = model.SummFreq(c);
+    const std::uint32_t target = coder.GetThreshold(total);
+    std::uint32_t high = model.Freq(stats);
+    if (target < high) {
+      coder.Decode(0, high);
+      model.FirstHit(c, stats);
+    } else {
+      model.ClearPrevSuccess();
+      std::uint32_t s = stats;
+      for (std::uint32_t i = n;;) {
+        s += kState;
+        high += model.Freq(s);
+        if (high > target) {
+          coder.Decode(high - model.Freq(s), high);
+          model.LaterHit(c, s);
+          break;
+        }
+        if (--i == 0) {
+          coder.Decode(high, total);
+          model.FirstEscape(c);
+          break;
+        }
+      }
+    }
+  } else {
+    std::uint16_t* p = model.BinaryProbability(c);
+    if (p == nullptr) return 0;
+    const std::uint32_t target = coder.GetThresholdShift(PpmModel::kBinaryScaleBits);
+    if (target < *p) {
+      coder.Decode(0, *p);
+      model.BinaryHit(c, p);
+    } else {
+      coder.Decode(*p, PpmModel::kBinaryScale);
+      model.BinaryMiss(c, p);
+    }
+  }
+
+  while (model.FoundState() == 0) {
+    coder.Normalize();
+    c = model.NextSuffix(c);
+    if (c == 0) return -1;
+    const std::uint32_t stats = model.Stats(c);
+    const std::uint32_t n = model.NumStats(c);
+    if (model.FailIf(!model.ValidStates(stats, n + 1) || n < model.NumMasked())) return 0;
+    std::uint32_t escFreq;
+    PpmModel::SeeContext* see = model.MakeEscFreq(c, &escFreq);
+    // The unmasked states, in array order.
+    const std::uint32_t unmasked = n - model.NumMasked();
+    const std::uint8_t* mask = model.CharMask();
+    const std::uint8_t escCount = static_cast<std::uint8_t>(model.EscCount());
+    std::uint32_t states[256];
+    std::uint32_t m = 0;
+    std::uint32_t high = 0;
+    // Without a branch per state: whether a state is masked is a coin toss
+    // to the branch predictor.
+    const std::uint8_t* heap = model.Heap();
+    for (std::uint32_t s = stats, end = stats + (n + 1) * kState; s != end && m < unmasked; s += kState) {
+      const std::uint32_t open = mask[heap[s]] != escCount;
+      states[m] = s;
+      m += open;
+      high += heap[s + 1] & (0u - open);
+    }
+    if (model.FailIf(m != unmasked)) return 0;
+    const std::uint32_t scale = escFreq + high;
+    const std::uint32_t target = coder.GetThreshold(scale);
+    if (target < high) {
+      std::uint32_t j = 0;
+      std::uint32_t sum = model.Freq(states[0]);
+      while (sum <= target) sum += model.Freq(states[++j]);
+      coder.Decode(sum - model.Freq(states[j]), sum);
+      model.MaskedHit(c, states[j], see);
+    } else {
+      coder.Decode(high, scale);
+      model.MaskedEscape(c, states, m, see, scale);
+    }
+  }
+
+  const int symbol = static_cast<int>(model.Symbol(model.FoundState()));
+  model.AfterSymbol(c);
+  coder.Normalize();
+  return symbol;
+}
+
+// Decodes count bytes into out (an escape out of order 0 gives 255). False
+// when the model found itself inconsistent; out is then partly written.
+template <typename Coder>
+bool PpmDecodeSymbols(PpmModel& model, Coder& coder, std::uint8_t* out, std::uint32_t count) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const int symbol = PpmDecodeOne(model, coder);
+    if (model.Failed()) [[unlikely]] return false;
+    out[i] = static_cast<std::uint8_t>(symbol);
+  }
+  return true;
+}
+
+}  // namespace lbx
