@@ -21,21 +21,21 @@ constexpr std::uint32_t kRootTotal = 257;  // a fresh root: 256 symbols of frequ
 
 // A stream: optional filter header bytes, the parameters, then what add()
 // codes with the range encoder.
-struct StreamSpec {
+struct StreamLayout {
   std::uint32_t continueModel;
   std::uint32_t maxOrder;
   std::uint32_t memoryMiB;
   std::vector<std::uint32_t> rootSymbols;  // coded in a fresh root context; 256 is the escape
 };
 
-Bytes BuildStream(const StreamSpec& spec) {
+Bytes BuildStream(const StreamLayout& layout) {
   RangeEncoder coder;
-  coder.EncodeDirectBits(spec.continueModel, 1);
-  if (spec.continueModel == 0) {
-    coder.EncodeDirectBits(spec.maxOrder, 8);
-    coder.EncodeDirectBits(spec.memoryMiB, 10);
+  coder.EncodeDirectBits(layout.continueModel, 1);
+  if (layout.continueModel == 0) {
+    coder.EncodeDirectBits(layout.maxOrder, 8);
+    coder.EncodeDirectBits(layout.memoryMiB, 10);
   }
-  for (std::uint32_t symbol : spec.rootSymbols) coder.Encode(symbol, 1, kRootTotal);
+  for (std::uint32_t symbol : layout.rootSymbols) coder.Encode(symbol, 1, kRootTotal);
   coder.Finish();
   BitWriter bits;
   coder.WriteTo(bits);
@@ -50,8 +50,8 @@ class PpmDecoderTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(decoder.Setup(harness.context), kResultOk); }
 
-  Bytes Decode(const StreamSpec& spec, std::uint64_t size) {
-    return harness.Decode(decoder, BuildStream(spec), size, DecodeRequest{0, 0, 0});
+  Bytes Decode(const StreamLayout& layout, std::uint64_t size) {
+    return harness.Decode(decoder, BuildStream(layout), size, DecodeRequest{0, 0, 0});
   }
 
   DecodeHarness harness;
@@ -61,7 +61,7 @@ class PpmDecoderTest : public ::testing::Test {
 TEST_F(PpmDecoderTest, StartsWithoutAModelEndAsDamaged) {
   struct Case {
     const char* name;
-    StreamSpec spec;
+    StreamLayout layout;
   };
   const Case kCases[] = {
       {"continuation before any model", {1, 0, 0, {'A'}}},
@@ -73,7 +73,7 @@ TEST_F(PpmDecoderTest, StartsWithoutAModelEndAsDamaged) {
     SCOPED_TRACE(c.name);
     PpmDecoder fresh;
     ASSERT_EQ(fresh.Setup(harness.context), kResultOk);
-    const Bytes out = harness.Decode(fresh, BuildStream(c.spec), 1, DecodeRequest{0, 0, 0});
+    const Bytes out = harness.Decode(fresh, BuildStream(c.layout), 1, DecodeRequest{0, 0, 0});
     EXPECT_EQ(harness.result, kResultCrcMismatch);
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(harness.progress.empty());
