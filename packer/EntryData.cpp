@@ -52,4 +52,17 @@ ResultCode MeasureData(EntryDataSource& source, std::uint32_t* dataCrc, std::uin
   return kResultOk;
 }
 
+ResultCode ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes) {
+  FileDataSource source;
+  if (source.Open(path) != kResultOk) return kResultFileAccess;
+  bytes->clear();
+  std::vector<std::uint8_t> buffer(1u << 16);
+  for (;;) {
+    const std::int64_t n = source.Read(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+    if (n < 0) return kResultFileAccess;
+    if (n == 0) return kResultOk;
+    bytes->insert(bytes->end(), buffer.begin(), buffer.begin() + n);
+  }
+}
+
 }  // namespace lbx

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/FileSystem.h"
 #include "startup/ResultCode.h"
@@ -49,5 +50,8 @@ class FileDataSource final : public EntryDataSource {
 // Reads a source to its end and returns the raw CRC-32 register (started at
 // 0xFFFFFFFF, as a file header stores it) and the byte count; 0 or 28002.
 ResultCode MeasureData(EntryDataSource& source, std::uint32_t* dataCrc, std::uint64_t* size);
+
+// Reads a whole file into bytes (replacing what they held): 0 or 28002.
+ResultCode ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes);
 
 }  // namespace lbx

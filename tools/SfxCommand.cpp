@@ -176,16 +176,7 @@ std::string Slashed(std::string text) {
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
-  FileDataSource source;
-  if (source.Open(FullPath(path)) != kResultOk) return false;
-  bytes->clear();
-  std::uint8_t buffer[65536];
-  for (;;) {
-    const std::int64_t n = source.Read(buffer, sizeof buffer);
-    if (n < 0) return false;
-    if (n == 0) return true;
-    bytes->insert(bytes->end(), buffer, buffer + n);
-  }
+  return ReadFileBytes(FullPath(path), bytes) == kResultOk;
 }
 
 bool Exists(const std::string& path) { return !path.empty() && IsExistingFile(path.c_str()) != 0; }

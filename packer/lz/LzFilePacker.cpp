@@ -34,16 +34,9 @@ LzFilePacker::LzFilePacker(std::uint32_t method, std::uint32_t level, std::uint3
       encoder_(std::make_unique<LzEncoder>(OptionsFor(level, dictionarySize, totalBytes))) {}
 
 ResultCode LzFilePacker::Pack(const std::string& path, FileHeaderFields& header, std::vector<std::uint8_t>* packed) {
-  FileDataSource source;
-  if (source.Open(path) != kResultOk) return kResultFileAccess;
   std::vector<std::uint8_t> data;
-  std::uint8_t buffer[65536];
-  for (;;) {
-    const std::int64_t n = source.Read(buffer, sizeof buffer);
-    if (n < 0) return kResultFileAccess;
-    if (n == 0) break;
-    data.insert(data.end(), buffer, buffer + n);
-  }
+  const ResultCode read = ReadFileBytes(path, &data);
+  if (read != kResultOk) return read;
   return PackBytes(data, header, packed);
 }
 
