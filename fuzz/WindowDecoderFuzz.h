@@ -1,5 +1,6 @@
 // The fuzz run shared by the window decoders (LZ, method 7): arbitrary bytes
-// decoded as one entry's packed stream, optionally twice as a solid run.
+// decoded as one entry's packed stream, optionally twice as a solid run. The
+// entry loop (DecodeEntries) serves the PPM target as well.
 //
 // The first four bytes choose the entry: byte 0 bit 0 announces a filter
 // header, bit 1 decodes the same stream again as a solid continuation (window
@@ -15,6 +16,7 @@
 
 #include "codecs/BitReader.h"
 #include "codecs/DecodeContext.h"
+#include "codecs/EntryDecoder.h"
 #include "codecs/PackedSource.h"
 
 namespace lbx::fuzzing {
@@ -37,14 +39,12 @@ class FuzzSource final : public PackedSource {
   std::size_t position_ = 0;
 };
 
-template <typename Decoder>
-int FuzzWindowDecoder(const std::uint8_t* data, std::size_t size) {
-  if (size < 4) return 0;
-  const std::uint32_t flags = data[0];
-  const std::uint32_t dictionary = 1u << (15 + data[1] % 8);
-  const std::uint64_t unpackedSize = (static_cast<std::uint64_t>(data[2]) | (data[3] << 8)) * (1 + (flags >> 4));
-
-  FuzzSource source(data + 4, size - 4);
+// Decodes stream as one entry, or as two in a row with the same decoder,
+// output discarded; requestFor(entry) gives each entry's decode request.
+template <typename Decoder, typename RequestFor>
+void DecodeEntries(const std::uint8_t* stream, std::size_t streamSize, std::uint64_t unpackedSize, int entries,
+                   RequestFor requestFor) {
+  FuzzSource source(stream, streamSize);
   auto bits = std::make_unique<BitReader>();
   bits->Attach(&source);
   UnpackRecord record{};
@@ -54,8 +54,7 @@ int FuzzWindowDecoder(const std::uint8_t* data, std::size_t size) {
   DecodeContext context{&result, &record, &source, bits.get(), &discard, &file, nullptr, 0};
 
   auto decoder = std::make_unique<Decoder>();
-  if (decoder->Setup(context) != kResultOk) return 0;
-  const int entries = (flags & 2) != 0 ? 2 : 1;
+  if (decoder->Setup(context) != kResultOk) return;
   for (int entry = 0; entry < entries; ++entry) {
     record = UnpackRecord{};
     record.unpackedSize = unpackedSize;
@@ -64,8 +63,19 @@ int FuzzWindowDecoder(const std::uint8_t* data, std::size_t size) {
     record.crcRegister = 0xFFFFFFFFu;
     result = kResultOk;
     source.Rewind();
-    decoder->DecodeFile({flags & 1, entry == 0 ? 0u : 4u, dictionary});
+    decoder->DecodeFile(requestFor(entry));
   }
+}
+
+template <typename Decoder>
+int FuzzWindowDecoder(const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  const std::uint32_t flags = data[0];
+  const std::uint32_t dictionary = 1u << (15 + data[1] % 8);
+  const std::uint64_t unpackedSize = (static_cast<std::uint64_t>(data[2]) | (data[3] << 8)) * (1 + (flags >> 4));
+  DecodeEntries<Decoder>(data + 4, size - 4, unpackedSize, (flags & 2) != 0 ? 2 : 1, [&](int entry) {
+    return DecodeRequest{flags & 1, entry == 0 ? 0u : 4u, dictionary};
+  });
   return 0;
 }
 

@@ -51,27 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t streamSize = size - 3;
   if (AskedMiB(stream, streamSize, (flags & 1) != 0) > kMostMiB) return 0;
 
-  fuzzing::FuzzSource source(stream, streamSize);
-  auto bits = std::make_unique<BitReader>();
-  bits->Attach(&source);
-  UnpackRecord record{};
-  ResultCode result = kResultOk;
-  const std::int32_t discard = 1;
-  const platform::FileHandle file = platform::kInvalidFileHandle;
-  DecodeContext context{&result, &record, &source, bits.get(), &discard, &file, nullptr, 0};
-
-  auto decoder = std::make_unique<PpmDecoder>();
-  if (decoder->Setup(context) != kResultOk) return 0;
-  const int entries = (flags & 2) != 0 ? 2 : 1;
-  for (int entry = 0; entry < entries; ++entry) {
-    record = UnpackRecord{};
-    record.unpackedSize = unpackedSize;
-    record.outputRemaining = static_cast<std::int64_t>(unpackedSize);
-    record.callFileSize = static_cast<std::uint32_t>(unpackedSize);
-    record.crcRegister = 0xFFFFFFFFu;
-    result = kResultOk;
-    source.Rewind();
-    decoder->DecodeFile({flags & 1, 0, 0});
-  }
+  fuzzing::DecodeEntries<PpmDecoder>(stream, streamSize, unpackedSize, (flags & 2) != 0 ? 2 : 1,
+                                     [&](int) { return DecodeRequest{flags & 1, 0, 0}; });
   return 0;
 }
