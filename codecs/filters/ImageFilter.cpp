@@ -2,16 +2,22 @@
 //
 // Why it is fast: the mode changes only when a period is over, every few
 // thousand bytes in the packer's streams. So the chunk is cut into runs that
-// end before the next choice, and each run goes through a loop made for its
-// mode and for where it lies (the first row, where every predictor is the left
-// pixel, or the rows below it): no switch per byte, the costs in registers,
-// branch-free Paeth. The byte that makes a choice, the three bytes whose
-// above-left pixel lies before the chunk, and pictures narrower than one pixel
-// take the per-byte step of ImagePrediction.h, which is what the packer runs;
-// the runs compute exactly the same values.
+// end before the next choice, and each run is decoded in two passes: first
+// the run's own prediction is undone (a copy, sixteen bytes of "up" at a time,
+// or a pixel at a time with the three channels side by side), then the five
+// costs are summed from the decoded bytes, sixteen at a time with the
+// predictions, Paeth included, worked out branch-free. The byte that makes a
+// choice, the three bytes whose above-left pixel lies before the chunk, and
+// pictures narrower than one pixel take the per-byte step of
+// ImagePrediction.h, which is what the packer runs; the runs compute exactly
+// the same values.
 #include "codecs/filters/ImageFilter.h"
 
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "codecs/filters/ImagePrediction.h"
 
@@ -35,22 +41,90 @@ inline std::uint32_t BranchFreePaeth(std::uint32_t left, std::uint32_t up, std::
   return (dl <= du && dl <= dul) ? left : upOrUpLeft;
 }
 
+// Each run is decoded in two passes. The first undoes the prediction of the
+// run's mode; only "up" has no chain from byte to byte, the others depend on
+// the byte three back, so three channels run side by side in registers. The
+// second adds every predictor's cost from the decoded bytes alone, which have
+// no such chain and go sixteen at a time.
+
 // Bytes [i, end) of the first row: no row above, so every predictor is the
-// left pixel and predictors 1 to 4 cost the same.
+// left pixel.
 template <int kMode>
-void FirstRowRun(const std::uint8_t* s, std::uint8_t* d, std::uint32_t i, std::uint32_t end, std::uint32_t* costs) {
-  std::uint32_t c0 = costs[0];
-  std::uint32_t cLeft = 0;
-  for (; i < end; ++i) {
-    const std::uint32_t left = d[i - 3];
-    const std::uint32_t v = (kMode == 0 ? 0u : left) + s[i];
-    d[i] = static_cast<std::uint8_t>(v);
-    c0 += Cost(v);
-    cLeft += Cost(v - left);
+void FirstRowDecode(const std::uint8_t* s, std::uint8_t* d, std::uint32_t i, std::uint32_t end) {
+  if constexpr (kMode == 0) {
+    std::memcpy(d + i, s + i, end - i);
+  } else {
+    std::uint32_t left0 = d[i - 3], left1 = d[i - 2], left2 = d[i - 1];
+    for (; i < end; ++i) {
+      const std::uint32_t v = (left0 + s[i]) & 0xFF;
+      d[i] = static_cast<std::uint8_t>(v);
+      left0 = left1;
+      left1 = left2;
+      left2 = v;
+    }
   }
-  costs[0] = c0;
-  for (int m = 1; m < 5; ++m) costs[m] += cLeft;
 }
+
+#if defined(__SSE2__)
+
+inline __m128i Select(__m128i mask, __m128i whenSet, __m128i otherwise) {
+  return _mm_or_si128(_mm_and_si128(mask, whenSet), _mm_andnot_si128(mask, otherwise));
+}
+
+inline __m128i LoadPixel(const std::uint8_t* p) {
+  std::int32_t word;
+  std::memcpy(&word, p, 4);
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), _mm_setzero_si128());
+}
+
+// Modes 2 to 4 a pixel at a time: the three channels of a pixel in three
+// 16-bit lanes (the fourth carries the next pixel's first byte along and is
+// never used), the left pixel kept in a register. Each step reads four
+// source bytes and writes four: the fourth is rewritten by the next step, so
+// the loop stops while a whole pixel and one byte are left. Returns where it
+// stopped.
+//
+// Paeth here is not the three distances but where left lies against bounds
+// made from up and upleft alone, which the processor works out ahead: with
+// a = up - upleft, the choice is left outside the open interval between up
+// and 3 upleft - 2 up; inside it, up on up's side of
+// upleft - a / 2 (rounded away from up) and upleft on the other.
+template <int kMode>
+std::uint32_t InnerDecodePixels(const std::uint8_t* s, std::uint8_t* d, std::uint32_t i, std::uint32_t end,
+                                std::uint32_t stride) {
+  const __m128i byteMask = _mm_set1_epi16(0xFF);
+  __m128i left = LoadPixel(d + i - 3);
+  __m128i upLeft = LoadPixel(d + i - stride - 3);
+  for (; i + 4 <= end; i += 3) {
+    const __m128i residual = LoadPixel(s + i);
+    __m128i prediction = left;
+    __m128i up = _mm_setzero_si128();
+    if constexpr (kMode != 2) up = LoadPixel(d + i - stride);
+    if constexpr (kMode == 3) prediction = _mm_srli_epi16(_mm_add_epi16(up, left), 1);
+    if constexpr (kMode == 4) {
+      const __m128i a = _mm_sub_epi16(up, upLeft);
+      const __m128i mirror = _mm_sub_epi16(upLeft, _mm_add_epi16(a, a));
+      const __m128i low = _mm_min_epi16(up, mirror);
+      const __m128i high = _mm_max_epi16(up, mirror);
+      const __m128i rising = _mm_cmpgt_epi16(a, _mm_setzero_si128());
+      const __m128i split =
+          _mm_sub_epi16(upLeft, _mm_srai_epi16(_mm_sub_epi16(_mm_add_epi16(a, _mm_set1_epi16(1)), rising), 1));
+      const __m128i above = Select(rising, up, upLeft);  // the choice when left lies above the split
+      const __m128i below = Select(rising, upLeft, up);
+      const __m128i inner = _mm_xor_si128(below, _mm_and_si128(_mm_cmpgt_epi16(left, split), _mm_xor_si128(above, below)));
+      const __m128i inside = _mm_and_si128(_mm_cmpgt_epi16(left, low), _mm_cmpgt_epi16(high, left));
+      prediction = _mm_xor_si128(left, _mm_and_si128(inside, _mm_xor_si128(inner, left)));
+    }
+    const __m128i v = _mm_and_si128(_mm_add_epi16(prediction, residual), byteMask);
+    const std::int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+    std::memcpy(d + i, &word, 4);
+    left = v;
+    upLeft = up;
+  }
+  return i;
+}
+
+#endif
 
 // Bytes [i, end) whose row above and above-left pixel both lie in the chunk.
 // The three bytes before i and the three bytes above them travel in
@@ -59,50 +133,173 @@ void FirstRowRun(const std::uint8_t* s, std::uint8_t* d, std::uint32_t i, std::u
 // byte loads only its source and the byte above, and no step waits for a
 // store of the step before to reach memory.
 template <int kMode>
-void InnerRun(const std::uint8_t* s, std::uint8_t* d, std::uint32_t i, std::uint32_t end, std::uint32_t stride,
-              std::uint32_t* costs) {
-  std::uint32_t c0 = costs[0], c1 = costs[1], c2 = costs[2], c3 = costs[3], c4 = costs[4];
-  std::uint32_t left0 = d[i - 3], left1 = d[i - 2], left2 = d[i - 1];
-  std::uint32_t above0 = d[i - stride - 3], above1 = d[i - stride - 2], above2 = d[i - stride - 1];
-  for (; i < end; ++i) {
-    const std::uint32_t left = left0;
-    const std::uint32_t up = d[i - stride];
-    const std::uint32_t upLeft = above0;
-    const std::uint32_t average = (up + left) >> 1;
-    const std::uint32_t paeth = BranchFreePaeth(left, up, upLeft);
-    std::uint32_t prediction = 0;
-    if constexpr (kMode == 1) prediction = up;
-    if constexpr (kMode == 2) prediction = left;
-    if constexpr (kMode == 3) prediction = average;
-    if constexpr (kMode == 4) prediction = paeth;
-    const std::uint32_t v = (prediction + s[i]) & 0xFF;
-    d[i] = static_cast<std::uint8_t>(v);
-    c0 += Cost(v);
-    c1 += Cost(v - up);
-    c2 += Cost(v - left);
-    c3 += Cost(v - average);
-    c4 += Cost(v - paeth);
-    left0 = left1;
-    left1 = left2;
-    left2 = v;
-    above0 = above1;
-    above1 = above2;
-    above2 = up;
+void InnerDecode(const std::uint8_t* s, std::uint8_t* d, std::uint32_t i, std::uint32_t end, std::uint32_t stride) {
+  if constexpr (kMode == 0) {
+    std::memcpy(d + i, s + i, end - i);
+  } else if constexpr (kMode == 1) {
+#if defined(__SSE2__)
+    // Sixteen bytes whose row above ends before the first of them.
+    if (stride >= 16) {
+      for (; i + 16 <= end; i += 16) {
+        const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i - stride));
+        const __m128i residual = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_add_epi8(up, residual));
+      }
+    }
+#endif
+    for (; i < end; ++i) d[i] = static_cast<std::uint8_t>(d[i - stride] + s[i]);
+  } else {
+#if defined(__SSE2__)
+    i = InnerDecodePixels<kMode>(s, d, i, end, stride);
+    if (i >= end) return;
+#endif
+    std::uint32_t left0 = d[i - 3], left1 = d[i - 2], left2 = d[i - 1];
+    std::uint32_t above0 = d[i - stride - 3], above1 = d[i - stride - 2], above2 = d[i - stride - 1];
+    for (; i < end; ++i) {
+      const std::uint32_t left = left0;
+      std::uint32_t prediction = left;
+      std::uint32_t up = 0;
+      if constexpr (kMode != 2) up = d[i - stride];
+      if constexpr (kMode == 3) prediction = (up + left) >> 1;
+      if constexpr (kMode == 4) prediction = BranchFreePaeth(left, up, above0);
+      const std::uint32_t v = (prediction + s[i]) & 0xFF;
+      d[i] = static_cast<std::uint8_t>(v);
+      left0 = left1;
+      left1 = left2;
+      left2 = v;
+      if constexpr (kMode == 4) {
+        above0 = above1;
+        above1 = above2;
+        above2 = up;
+      }
+    }
   }
-  costs[0] = c0;
-  costs[1] = c1;
-  costs[2] = c2;
-  costs[3] = c3;
-  costs[4] = c4;
 }
 
+// The costs of decoded first-row bytes [i, end), one at a time: the portable
+// form, and the tail of the vector form.
+void FirstRowCostsScalar(const std::uint8_t* d, std::uint32_t i, std::uint32_t end, std::uint64_t& c0,
+                         std::uint64_t& cLeft) {
+  for (; i < end; ++i) {
+    const std::uint32_t v = d[i];
+    c0 += Cost(v);
+    cLeft += Cost(v - d[i - 3]);
+  }
+}
+
+void InnerCostsScalar(const std::uint8_t* d, std::uint32_t i, std::uint32_t end, std::uint32_t stride,
+                      std::uint64_t* c) {
+  for (; i < end; ++i) {
+    const std::uint32_t v = d[i];
+    const std::uint32_t left = d[i - 3];
+    const std::uint32_t up = d[i - stride];
+    const std::uint32_t upLeft = d[i - stride - 3];
+    c[0] += Cost(v);
+    c[1] += Cost(v - up);
+    c[2] += Cost(v - left);
+    c[3] += Cost(v - ((up + left) >> 1));
+    c[4] += Cost(v - BranchFreePaeth(left, up, upLeft));
+  }
+}
+
+#if defined(__SSE2__)
+
+inline __m128i Load16(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Sum over sixteen bytes of min(x, 256 - x), the distance of each byte
+// difference from 0 on the circle of 256, as two 64-bit halves.
+inline __m128i CostSum(__m128i difference) {
+  const __m128i magnitude = _mm_min_epu8(difference, _mm_sub_epi8(_mm_setzero_si128(), difference));
+  return _mm_sad_epu8(magnitude, _mm_setzero_si128());
+}
+
+// a <= b for unsigned bytes, as a mask.
+inline __m128i AtMost(__m128i a, __m128i b) { return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a); }
+
+// The Paeth choice in bytes. With a = up - upLeft and b = left - upLeft the
+// three distances are |a|, |b| and |a + b|. |a| and |b| fit a byte; |a + b| is
+// |a| + |b| when a and b have the same sign, where it is never the smallest
+// and a saturated sum still compares the same, and ||a| - |b|| otherwise.
+inline __m128i PaethBytes(__m128i left, __m128i up, __m128i upLeft) {
+  const __m128i dl = _mm_sub_epi8(_mm_max_epu8(up, upLeft), _mm_min_epu8(up, upLeft));
+  const __m128i du = _mm_sub_epi8(_mm_max_epu8(left, upLeft), _mm_min_epu8(left, upLeft));
+  const __m128i upBelow = AtMost(upLeft, up);      // a >= 0
+  const __m128i leftBelow = AtMost(upLeft, left);  // b >= 0
+  const __m128i sameSign = _mm_cmpeq_epi8(upBelow, leftBelow);
+  const __m128i apart = _mm_sub_epi8(_mm_max_epu8(dl, du), _mm_min_epu8(dl, du));
+  const __m128i dul = Select(sameSign, _mm_adds_epu8(dl, du), apart);
+  const __m128i takeLeft = _mm_and_si128(AtMost(dl, du), AtMost(dl, dul));
+  return Select(takeLeft, left, Select(AtMost(du, dul), up, upLeft));
+}
+
+inline std::uint64_t Halves(__m128i sums) {
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+         static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+}
+
+void FirstRowCosts(const std::uint8_t* d, std::uint32_t i, std::uint32_t end, std::uint64_t& c0,
+                   std::uint64_t& cLeft) {
+  __m128i sum0 = _mm_setzero_si128(), sumLeft = _mm_setzero_si128();
+  for (; i + 16 <= end; i += 16) {
+    const __m128i v = Load16(d + i);
+    sum0 = _mm_add_epi64(sum0, CostSum(v));
+    sumLeft = _mm_add_epi64(sumLeft, CostSum(_mm_sub_epi8(v, Load16(d + i - 3))));
+  }
+  c0 += Halves(sum0);
+  cLeft += Halves(sumLeft);
+  FirstRowCostsScalar(d, i, end, c0, cLeft);
+}
+
+void InnerCosts(const std::uint8_t* d, std::uint32_t i, std::uint32_t end, std::uint32_t stride, std::uint64_t* c) {
+  __m128i sums[5] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+                     _mm_setzero_si128()};
+  const __m128i one = _mm_set1_epi8(1);
+  for (; i + 16 <= end; i += 16) {
+    const __m128i v = Load16(d + i);
+    const __m128i left = Load16(d + i - 3);
+    const __m128i up = Load16(d + i - stride);
+    const __m128i upLeft = Load16(d + i - stride - 3);
+    // pavgb rounds up; the format's average rounds down.
+    const __m128i average = _mm_sub_epi8(_mm_avg_epu8(up, left), _mm_and_si128(_mm_xor_si128(up, left), one));
+    sums[0] = _mm_add_epi64(sums[0], CostSum(v));
+    sums[1] = _mm_add_epi64(sums[1], CostSum(_mm_sub_epi8(v, up)));
+    sums[2] = _mm_add_epi64(sums[2], CostSum(_mm_sub_epi8(v, left)));
+    sums[3] = _mm_add_epi64(sums[3], CostSum(_mm_sub_epi8(v, average)));
+    sums[4] = _mm_add_epi64(sums[4], CostSum(_mm_sub_epi8(v, PaethBytes(left, up, upLeft))));
+  }
+  for (int m = 0; m < 5; ++m) c[m] += Halves(sums[m]);
+  InnerCostsScalar(d, i, end, stride, c);
+}
+
+#else
+
+void FirstRowCosts(const std::uint8_t* d, std::uint32_t i, std::uint32_t end, std::uint64_t& c0,
+                   std::uint64_t& cLeft) {
+  FirstRowCostsScalar(d, i, end, c0, cLeft);
+}
+
+void InnerCosts(const std::uint8_t* d, std::uint32_t i, std::uint32_t end, std::uint32_t stride, std::uint64_t* c) {
+  InnerCostsScalar(d, i, end, stride, c);
+}
+
+#endif
+
+// The costs are 32-bit counters that wrap; sums taken wider and cut back to
+// 32 bits give the same values.
 template <int kMode>
 void Run(bool firstRow, const std::uint8_t* s, std::uint8_t* d, std::uint32_t i, std::uint32_t end,
          std::uint32_t stride, std::uint32_t* costs) {
   if (firstRow) {
-    FirstRowRun<kMode>(s, d, i, end, costs);
+    FirstRowDecode<kMode>(s, d, i, end);
+    std::uint64_t c0 = 0, cLeft = 0;
+    FirstRowCosts(d, i, end, c0, cLeft);
+    costs[0] += static_cast<std::uint32_t>(c0);
+    for (int m = 1; m < 5; ++m) costs[m] += static_cast<std::uint32_t>(cLeft);
   } else {
-    InnerRun<kMode>(s, d, i, end, stride, costs);
+    InnerDecode<kMode>(s, d, i, end, stride);
+    std::uint64_t c[5] = {};
+    InnerCosts(d, i, end, stride, c);
+    for (int m = 0; m < 5; ++m) costs[m] += static_cast<std::uint32_t>(c[m]);
   }
 }
 

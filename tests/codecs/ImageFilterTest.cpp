@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace lbx {
@@ -179,11 +180,43 @@ TEST(ImageFilterTest, HugeWidthNeverReadsAhead) {
   }
 }
 
+// Decodes source chunk by chunk with the filter and with the shared per-byte
+// step the packer walks, from the same starting state, and checks that bytes
+// and state agree after every chunk.
+void ExpectAgreesWithPerByteStep(const ImageFilterState& start, const std::vector<std::uint8_t>& source,
+                                 std::uint32_t chunk) {
+  ImageFilterState fast = start;
+  ImageFilterState slow = start;
+  for (std::size_t at = 0; at < source.size(); at += chunk) {
+    const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(chunk, source.size() - at));
+    const std::uint8_t* s = source.data() + at;
+    std::vector<std::uint8_t> out(n);
+    ImageFilter(fast, s, out.data(), n);
+    std::vector<std::uint8_t> want(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if (i < 3) {
+        want[i] = s[i];
+        continue;
+      }
+      const ImagePredictions p = PredictImageByte(want.data(), i, slow.stride);
+      want[i] = static_cast<std::uint8_t>(ImagePrediction(slow, p) + s[i]);
+      UpdateImageState(slow, want[i], p);
+    }
+    ASSERT_EQ(out, want) << "chunk at " << at;
+    ASSERT_EQ(fast.mode, slow.mode) << "chunk at " << at;
+    ASSERT_EQ(fast.period, slow.period);
+    ASSERT_EQ(fast.counter, slow.counter);
+    for (int m = 0; m < 5; ++m) ASSERT_EQ(fast.costs[m], slow.costs[m]) << "cost " << m << ", chunk at " << at;
+  }
+}
+
 TEST(ImageFilterTest, RunsAgreeWithThePerByteStep) {
   // The filter decodes runs of one mode at a time; the shared per-byte step is
   // what the packer walks. Residuals of a smooth picture with noisy stretches
   // make every predictor win somewhere; chunks restart the picture in the first
-  // row, in the three bytes after it and deep inside it.
+  // row, in the three bytes after it and deep inside it. Strides of 15 and 18
+  // lie on either side of the sixteen bytes that the row above must be ahead
+  // for a whole vector of "up".
   struct Case {
     std::uint32_t width;
     std::int32_t step;
@@ -192,8 +225,9 @@ TEST(ImageFilterTest, RunsAgreeWithThePerByteStep) {
     std::uint32_t chunk;
   };
   const Case cases[] = {
-      {640, 1920, 15360, 1, 1u << 20}, {37, 256, 2048, 1, 4099}, {1, 1, 3, 1, 1000}, {2, 5, 5, 0, 257},
-      {1000, -4, 100, 1, 3003},        {300, 50, 0x7FFFFFFF, 1, 902}, {64, 0, 0, 1, 5000},
+      {640, 1920, 15360, 1, 1u << 20}, {37, 256, 2048, 1, 4099},      {1, 1, 3, 1, 1000}, {2, 5, 5, 0, 257},
+      {1000, -4, 100, 1, 3003},        {300, 50, 0x7FFFFFFF, 1, 902}, {64, 0, 0, 1, 5000}, {5, 23, 200, 1, 4000},
+      {6, 17, 300, 1, 6007},
   };
   for (const Case& c : cases) {
     std::mt19937 random(c.width);
@@ -202,30 +236,32 @@ TEST(ImageFilterTest, RunsAgreeWithThePerByteStep) {
       const bool noisy = (i / 5000) % 3 == 1;
       source[i] = static_cast<std::uint8_t>(noisy ? random() : random() % 3 + (i % 7 == 0 ? 1 : 0));
     }
-    ImageFilterState fast;
-    ImageFilterState slow;
-    fast.Reset(c.width, c.step, c.limit, c.growth);
-    slow.Reset(c.width, c.step, c.limit, c.growth);
-    for (std::size_t at = 0; at < source.size(); at += c.chunk) {
-      const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(c.chunk, source.size() - at));
-      const std::uint8_t* s = source.data() + at;
-      std::vector<std::uint8_t> out(n);
-      ImageFilter(fast, s, out.data(), n);
-      std::vector<std::uint8_t> want(n);
-      for (std::uint32_t i = 0; i < n; ++i) {
-        if (i < 3) {
-          want[i] = s[i];
-          continue;
-        }
-        const ImagePredictions p = PredictImageByte(want.data(), i, slow.stride);
-        want[i] = static_cast<std::uint8_t>(ImagePrediction(slow, p) + s[i]);
-        UpdateImageState(slow, want[i], p);
+    ImageFilterState start;
+    start.Reset(c.width, c.step, c.limit, c.growth);
+    SCOPED_TRACE("width " + std::to_string(c.width));
+    ExpectAgreesWithPerByteStep(start, source, c.chunk);
+  }
+}
+
+TEST(ImageFilterTest, EveryStandingModeAgreesWithThePerByteStepOnNoise) {
+  // A mode that holds for the whole picture, on random residuals: every
+  // neighbour value, every Paeth case and every wrap of a sum occur. Chunk
+  // lengths leave every remainder for the pixel-at-a-time and the
+  // sixteen-byte loops, and widths put the row above one pixel, a few and
+  // many pixels back.
+  for (std::int32_t mode = 0; mode < 5; ++mode) {
+    for (std::uint32_t width : {1u, 2u, 5u, 6u, 7u, 111u}) {
+      std::mt19937 random(mode * 1000 + width);
+      std::vector<std::uint8_t> source(20000);
+      for (std::uint8_t& b : source) b = static_cast<std::uint8_t>(random());
+      for (std::uint32_t chunk : {2003u, 36u, 21u}) {
+        ImageFilterState start;
+        start.Reset(width, 0x7FFFFFFF, 0x7FFFFFFF, 1);
+        start.mode = mode;
+        SCOPED_TRACE("mode " + std::to_string(mode) + " width " + std::to_string(width) + " chunk " +
+                     std::to_string(chunk));
+        ExpectAgreesWithPerByteStep(start, source, chunk);
       }
-      ASSERT_EQ(out, want) << "width " << c.width << " chunk at " << at;
-      ASSERT_EQ(fast.mode, slow.mode);
-      ASSERT_EQ(fast.period, slow.period);
-      ASSERT_EQ(fast.counter, slow.counter);
-      for (int m = 0; m < 5; ++m) ASSERT_EQ(fast.costs[m], slow.costs[m]) << "cost " << m;
     }
   }
 }
