@@ -71,6 +71,11 @@ inline __m128i Select(__m128i mask, __m128i whenSet, __m128i otherwise) {
   return _mm_or_si128(_mm_and_si128(mask, whenSet), _mm_andnot_si128(mask, otherwise));
 }
 
+inline __m128i Load16(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// a <= b for unsigned bytes, as a mask.
+inline __m128i AtMost(__m128i a, __m128i b) { return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a); }
+
 inline __m128i LoadPixel(const std::uint8_t* p) {
   std::int32_t word;
   std::memcpy(&word, p, 4);
@@ -124,6 +129,114 @@ std::uint32_t InnerDecodePixels(const std::uint8_t* s, std::uint8_t* d, std::uin
   return i;
 }
 
+// Paeth in blocks, each split into a pass over sixteen bytes at a time that
+// turns up and upleft into byte bounds on left and the two other candidates
+// with the residual already added, and a pixel-at-a-time step that is left
+// with a few byte compares and selects on the chain from left to left. The
+// first pass of the next block runs between the steps of this one, where the
+// processor has room beside the chain; rows of two blocks or more have its row
+// above decoded by then. Returns where it stopped: before the last block,
+// which InnerDecodePixels takes.
+struct PaethBlock {
+  static constexpr std::uint32_t kBytes = 384;  // a multiple of 3 and 16
+  static constexpr std::uint32_t kGroup = 48;   // 16 pixels; a multiple of 3 and 16
+  // Per byte: inside the interval low < left < high (as left >= lowPlusOne and
+  // left <= highMinusOne) the choice is up or upleft, outside it left. Inside,
+  // left >= splitPlusOne takes the candidate "above", else "below"; both
+  // carry the residual, and `toAbove` is their XOR (0 when left can never
+  // reach the split).
+  alignas(16) std::uint8_t lowPlusOne[kBytes + 4];
+  alignas(16) std::uint8_t highMinusOne[kBytes + 4];
+  alignas(16) std::uint8_t splitPlusOne[kBytes + 4];
+  alignas(16) std::uint8_t below[kBytes + 4];
+  alignas(16) std::uint8_t toAbove[kBytes + 4];
+};
+
+struct PaethHalf {
+  __m128i low, high, split, reach;  // 16-bit: low + 1, high - 1, split + 1, split + 1 < 256
+};
+
+inline PaethHalf PaethBoundsHalf(__m128i up, __m128i upLeft) {
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i a = _mm_sub_epi16(up, upLeft);
+  const __m128i mirror = _mm_sub_epi16(upLeft, _mm_add_epi16(a, a));
+  const __m128i rising = _mm_cmpgt_epi16(a, _mm_setzero_si128());
+  PaethHalf h;
+  h.split = _mm_sub_epi16(_mm_add_epi16(upLeft, one),
+                          _mm_srai_epi16(_mm_sub_epi16(_mm_add_epi16(a, one), rising), 1));
+  h.low = _mm_add_epi16(_mm_min_epi16(up, mirror), one);
+  h.high = _mm_sub_epi16(_mm_max_epi16(up, mirror), one);
+  h.reach = _mm_cmpgt_epi16(_mm_set1_epi16(256), h.split);
+  return h;
+}
+
+// The bounds of bytes [at, at + 16) of the block that starts at d + i.
+inline void PaethBounds(const std::uint8_t* s, const std::uint8_t* d, std::uint32_t i, std::uint32_t at,
+                        std::uint32_t stride, PaethBlock& block) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i up = Load16(d + i + at - stride);
+  const __m128i upLeft = Load16(d + i + at - stride - 3);
+  const PaethHalf lo = PaethBoundsHalf(_mm_unpacklo_epi8(up, zero), _mm_unpacklo_epi8(upLeft, zero));
+  const PaethHalf hi = PaethBoundsHalf(_mm_unpackhi_epi8(up, zero), _mm_unpackhi_epi8(upLeft, zero));
+  // Saturation keeps every bound that matters: a low bound below 0 or a high
+  // bound above 255 holds for every left, and the only low bound of 256
+  // (up = upleft = 255) meets a high bound of 254, an empty interval.
+  const __m128i rising = _mm_xor_si128(AtMost(up, upLeft), _mm_set1_epi8(-1));
+  const __m128i residual = Load16(s + i + at);
+  const __m128i above = _mm_add_epi8(Select(rising, up, upLeft), residual);
+  const __m128i below = _mm_add_epi8(Select(rising, upLeft, up), residual);
+  const __m128i reach = _mm_packs_epi16(lo.reach, hi.reach);
+  _mm_store_si128(reinterpret_cast<__m128i*>(block.lowPlusOne + at), _mm_packus_epi16(lo.low, hi.low));
+  _mm_store_si128(reinterpret_cast<__m128i*>(block.highMinusOne + at), _mm_packus_epi16(lo.high, hi.high));
+  _mm_store_si128(reinterpret_cast<__m128i*>(block.splitPlusOne + at), _mm_packus_epi16(lo.split, hi.split));
+  _mm_store_si128(reinterpret_cast<__m128i*>(block.below + at), below);
+  _mm_store_si128(reinterpret_cast<__m128i*>(block.toAbove + at), _mm_and_si128(reach, _mm_xor_si128(above, below)));
+}
+
+inline __m128i LoadPixelBytes(const std::uint8_t* p) {
+  std::int32_t word;
+  std::memcpy(&word, p, 4);
+  return _mm_cvtsi32_si128(word);
+}
+
+// left >= bound for unsigned bytes, as a mask.
+inline __m128i AtLeast(__m128i left, __m128i bound) { return _mm_cmpeq_epi8(_mm_max_epu8(left, bound), left); }
+
+std::uint32_t PaethBlocks(const std::uint8_t* s, std::uint8_t* d, std::uint32_t i, std::uint32_t end,
+                          std::uint32_t stride) {
+  // One more byte than the block: the step's fourth stored byte stays in the run.
+  if (stride < 2 * PaethBlock::kBytes || end - i <= PaethBlock::kBytes) return i;
+  PaethBlock blocks[2];
+  // The last step of a block reads one byte past its bounds into a lane it never uses.
+  std::memset(blocks, 0, sizeof(blocks));
+  for (std::uint32_t at = 0; at < PaethBlock::kBytes; at += 16) PaethBounds(s, d, i, at, stride, blocks[0]);
+  __m128i left = LoadPixelBytes(d + i - 3);
+  for (std::uint32_t n = 0; end - i > PaethBlock::kBytes; i += PaethBlock::kBytes, ++n) {
+    const PaethBlock& block = blocks[n & 1];
+    PaethBlock& next = blocks[(n + 1) & 1];
+    const bool more = end - i - PaethBlock::kBytes > PaethBlock::kBytes;
+    for (std::uint32_t group = 0; group < PaethBlock::kBytes; group += PaethBlock::kGroup) {
+      if (more) {
+        for (std::uint32_t at = group; at < group + PaethBlock::kGroup; at += 16) {
+          PaethBounds(s, d, i + PaethBlock::kBytes, at, stride, next);
+        }
+      }
+      for (std::uint32_t k = group; k < group + PaethBlock::kGroup; k += 3) {
+        const __m128i withLeft = _mm_add_epi8(left, LoadPixelBytes(s + i + k));
+        const __m128i inside = _mm_and_si128(AtLeast(left, LoadPixelBytes(block.lowPlusOne + k)),
+                                             AtMost(left, LoadPixelBytes(block.highMinusOne + k)));
+        const __m128i pastSplit = AtLeast(left, LoadPixelBytes(block.splitPlusOne + k));
+        const __m128i inner = _mm_xor_si128(LoadPixelBytes(block.below + k),
+                                            _mm_and_si128(pastSplit, LoadPixelBytes(block.toAbove + k)));
+        left = _mm_xor_si128(withLeft, _mm_and_si128(inside, _mm_xor_si128(inner, withLeft)));
+        const std::int32_t word = _mm_cvtsi128_si32(left);
+        std::memcpy(d + i + k, &word, 4);
+      }
+    }
+  }
+  return i;
+}
+
 #endif
 
 // Bytes [i, end) whose row above and above-left pixel both lie in the chunk.
@@ -150,6 +263,7 @@ void InnerDecode(const std::uint8_t* s, std::uint8_t* d, std::uint32_t i, std::u
     for (; i < end; ++i) d[i] = static_cast<std::uint8_t>(d[i - stride] + s[i]);
   } else {
 #if defined(__SSE2__)
+    if constexpr (kMode == 4) i = PaethBlocks(s, d, i, end, stride);
     i = InnerDecodePixels<kMode>(s, d, i, end, stride);
     if (i >= end) return;
 #endif
@@ -204,17 +318,12 @@ void InnerCostsScalar(const std::uint8_t* d, std::uint32_t i, std::uint32_t end,
 
 #if defined(__SSE2__)
 
-inline __m128i Load16(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-
 // Sum over sixteen bytes of min(x, 256 - x), the distance of each byte
 // difference from 0 on the circle of 256, as two 64-bit halves.
 inline __m128i CostSum(__m128i difference) {
   const __m128i magnitude = _mm_min_epu8(difference, _mm_sub_epi8(_mm_setzero_si128(), difference));
   return _mm_sad_epu8(magnitude, _mm_setzero_si128());
 }
-
-// a <= b for unsigned bytes, as a mask.
-inline __m128i AtMost(__m128i a, __m128i b) { return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a); }
 
 // The Paeth choice in bytes. With a = up - upLeft and b = left - upLeft the
 // three distances are |a|, |b| and |a + b|. |a| and |b| fit a byte; |a + b| is

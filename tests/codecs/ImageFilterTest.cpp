@@ -248,13 +248,14 @@ TEST(ImageFilterTest, EveryStandingModeAgreesWithThePerByteStepOnNoise) {
   // neighbour value, every Paeth case and every wrap of a sum occur. Chunk
   // lengths leave every remainder for the pixel-at-a-time and the
   // sixteen-byte loops, and widths put the row above one pixel, a few and
-  // many pixels back.
+  // many pixels back; rows of 900 and 2100 bytes are long enough for Paeth's
+  // blocks of 768 bytes.
   for (std::int32_t mode = 0; mode < 5; ++mode) {
-    for (std::uint32_t width : {1u, 2u, 5u, 6u, 7u, 111u}) {
+    for (std::uint32_t width : {1u, 2u, 5u, 6u, 7u, 111u, 300u, 700u}) {
       std::mt19937 random(mode * 1000 + width);
       std::vector<std::uint8_t> source(20000);
       for (std::uint8_t& b : source) b = static_cast<std::uint8_t>(random());
-      for (std::uint32_t chunk : {2003u, 36u, 21u}) {
+      for (std::uint32_t chunk : {9001u, 2003u, 36u, 21u}) {
         ImageFilterState start;
         start.Reset(width, 0x7FFFFFFF, 0x7FFFFFFF, 1);
         start.mode = mode;
