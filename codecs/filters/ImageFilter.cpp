@@ -140,23 +140,24 @@ std::uint32_t InnerDecodePixels(const std::uint8_t* s, std::uint8_t* d, std::uin
 struct PaethBlock {
   static constexpr std::uint32_t kBytes = 384;  // a multiple of 3 and 16
   static constexpr std::uint32_t kGroup = 48;   // 16 pixels; a multiple of 3 and 16
-  // Per byte: inside the interval low < left < high (as left >= lowPlusOne and
-  // left <= highMinusOne) the choice is up or upleft, outside it left. Inside,
-  // left >= splitPlusOne takes the candidate "above", else "below"; both
-  // carry the residual, and `toAbove` is their XOR (0 when left can never
-  // reach the split).
+  // Per byte, all but `toBelow` biased by 0x80 so that one signed compare
+  // orders them: left < lowPlusOne or left > highMinusOne (left outside the
+  // open interval from low to high) takes left; otherwise left <
+  // splitPlusOne takes the candidate "below", else "beyondSplit". Both candidates
+  // carry the residual; `toBelow` is their XOR, 0 when left can never reach
+  // the split.
   alignas(16) std::uint8_t lowPlusOne[kBytes + 4];
   alignas(16) std::uint8_t highMinusOne[kBytes + 4];
   alignas(16) std::uint8_t splitPlusOne[kBytes + 4];
-  alignas(16) std::uint8_t below[kBytes + 4];
-  alignas(16) std::uint8_t toAbove[kBytes + 4];
+  alignas(16) std::uint8_t beyondSplit[kBytes + 4];
+  alignas(16) std::uint8_t toBelow[kBytes + 4];
 };
 
 struct PaethHalf {
   __m128i low, high, split, reach;  // 16-bit: low + 1, high - 1, split + 1, split + 1 < 256
 };
 
-inline PaethHalf PaethBoundsHalf(__m128i up, __m128i upLeft) {
+[[gnu::always_inline]] inline PaethHalf PaethBoundsHalf(__m128i up, __m128i upLeft) {
   const __m128i one = _mm_set1_epi16(1);
   const __m128i a = _mm_sub_epi16(up, upLeft);
   const __m128i mirror = _mm_sub_epi16(upLeft, _mm_add_epi16(a, a));
@@ -171,7 +172,7 @@ inline PaethHalf PaethBoundsHalf(__m128i up, __m128i upLeft) {
 }
 
 // The bounds of bytes [at, at + 16) of the block that starts at d + i.
-inline void PaethBounds(const std::uint8_t* s, const std::uint8_t* d, std::uint32_t i, std::uint32_t at,
+[[gnu::always_inline]] inline void PaethBounds(const std::uint8_t* s, const std::uint8_t* d, std::uint32_t i, std::uint32_t at,
                         std::uint32_t stride, PaethBlock& block) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i up = Load16(d + i + at - stride);
@@ -181,16 +182,20 @@ inline void PaethBounds(const std::uint8_t* s, const std::uint8_t* d, std::uint3
   // Saturation keeps every bound that matters: a low bound below 0 or a high
   // bound above 255 holds for every left, and the only low bound of 256
   // (up = upleft = 255) meets a high bound of 254, an empty interval.
+  const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
   const __m128i rising = _mm_xor_si128(AtMost(up, upLeft), _mm_set1_epi8(-1));
   const __m128i residual = Load16(s + i + at);
   const __m128i above = _mm_add_epi8(Select(rising, up, upLeft), residual);
   const __m128i below = _mm_add_epi8(Select(rising, upLeft, up), residual);
   const __m128i reach = _mm_packs_epi16(lo.reach, hi.reach);
-  _mm_store_si128(reinterpret_cast<__m128i*>(block.lowPlusOne + at), _mm_packus_epi16(lo.low, hi.low));
-  _mm_store_si128(reinterpret_cast<__m128i*>(block.highMinusOne + at), _mm_packus_epi16(lo.high, hi.high));
-  _mm_store_si128(reinterpret_cast<__m128i*>(block.splitPlusOne + at), _mm_packus_epi16(lo.split, hi.split));
-  _mm_store_si128(reinterpret_cast<__m128i*>(block.below + at), below);
-  _mm_store_si128(reinterpret_cast<__m128i*>(block.toAbove + at), _mm_and_si128(reach, _mm_xor_si128(above, below)));
+  const auto store = [&](std::uint8_t* to, __m128i value) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(to + at), _mm_xor_si128(value, bias));
+  };
+  store(block.lowPlusOne, _mm_packus_epi16(lo.low, hi.low));
+  store(block.highMinusOne, _mm_packus_epi16(lo.high, hi.high));
+  store(block.splitPlusOne, _mm_packus_epi16(lo.split, hi.split));
+  store(block.beyondSplit, Select(reach, above, below));
+  _mm_store_si128(reinterpret_cast<__m128i*>(block.toBelow + at), _mm_and_si128(reach, _mm_xor_si128(above, below)));
 }
 
 inline __m128i LoadPixelBytes(const std::uint8_t* p) {
@@ -198,9 +203,6 @@ inline __m128i LoadPixelBytes(const std::uint8_t* p) {
   std::memcpy(&word, p, 4);
   return _mm_cvtsi32_si128(word);
 }
-
-// left >= bound for unsigned bytes, as a mask.
-inline __m128i AtLeast(__m128i left, __m128i bound) { return _mm_cmpeq_epi8(_mm_max_epu8(left, bound), left); }
 
 std::uint32_t PaethBlocks(const std::uint8_t* s, std::uint8_t* d, std::uint32_t i, std::uint32_t end,
                           std::uint32_t stride) {
@@ -210,7 +212,8 @@ std::uint32_t PaethBlocks(const std::uint8_t* s, std::uint8_t* d, std::uint32_t 
   // The last step of a block reads one byte past its bounds into a lane it never uses.
   std::memset(blocks, 0, sizeof(blocks));
   for (std::uint32_t at = 0; at < PaethBlock::kBytes; at += 16) PaethBounds(s, d, i, at, stride, blocks[0]);
-  __m128i left = LoadPixelBytes(d + i - 3);
+  const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+  __m128i left = _mm_xor_si128(LoadPixelBytes(d + i - 3), bias);  // biased like the bounds
   for (std::uint32_t n = 0; end - i > PaethBlock::kBytes; i += PaethBlock::kBytes, ++n) {
     const PaethBlock& block = blocks[n & 1];
     PaethBlock& next = blocks[(n + 1) & 1];
@@ -222,14 +225,16 @@ std::uint32_t PaethBlocks(const std::uint8_t* s, std::uint8_t* d, std::uint32_t 
         }
       }
       for (std::uint32_t k = group; k < group + PaethBlock::kGroup; k += 3) {
+        // Five dependent operations from left to left: a compare, then the
+        // two halves of each select side by side.
         const __m128i withLeft = _mm_add_epi8(left, LoadPixelBytes(s + i + k));
-        const __m128i inside = _mm_and_si128(AtLeast(left, LoadPixelBytes(block.lowPlusOne + k)),
-                                             AtMost(left, LoadPixelBytes(block.highMinusOne + k)));
-        const __m128i pastSplit = AtLeast(left, LoadPixelBytes(block.splitPlusOne + k));
-        const __m128i inner = _mm_xor_si128(LoadPixelBytes(block.below + k),
-                                            _mm_and_si128(pastSplit, LoadPixelBytes(block.toAbove + k)));
-        left = _mm_xor_si128(withLeft, _mm_and_si128(inside, _mm_xor_si128(inner, withLeft)));
-        const std::int32_t word = _mm_cvtsi128_si32(left);
+        const __m128i outside = _mm_or_si128(_mm_cmpgt_epi8(LoadPixelBytes(block.lowPlusOne + k), left),
+                                             _mm_cmpgt_epi8(left, LoadPixelBytes(block.highMinusOne + k)));
+        const __m128i beforeSplit = _mm_cmpgt_epi8(LoadPixelBytes(block.splitPlusOne + k), left);
+        const __m128i inner = _mm_xor_si128(LoadPixelBytes(block.beyondSplit + k),
+                                            _mm_and_si128(beforeSplit, LoadPixelBytes(block.toBelow + k)));
+        left = _mm_or_si128(_mm_and_si128(outside, withLeft), _mm_andnot_si128(outside, inner));
+        const std::int32_t word = _mm_cvtsi128_si32(_mm_xor_si128(left, bias));
         std::memcpy(d + i + k, &word, 4);
       }
     }
