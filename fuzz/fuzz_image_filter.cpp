@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t n = static_cast<std::uint32_t>(chunk < residualCount - at ? chunk : residualCount - at);
     // Exactly n bytes each, so that the sanitizers see any access past the chunk.
     std::vector<std::uint8_t> source(residuals + at, residuals + at + n);
-    std::vector<std::uint8_t> out(n);
+    std::vector<std::uint8_t> out(n, 0xA5);  // junk, as an older chunk in the decoder's buffer
     lbx::ImageFilter(fast, source.data(), out.data(), n);
     std::vector<std::uint8_t> want(n);
     for (std::uint32_t i = 0; i < n; ++i) {

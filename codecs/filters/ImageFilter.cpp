@@ -47,6 +47,42 @@ inline std::uint32_t BranchFreePaeth(std::uint32_t left, std::uint32_t up, std::
 // second adds every predictor's cost from the decoded bytes alone, which have
 // no such chain and go sixteen at a time.
 
+// Bytes [i, end) predicted by the left pixel alone: a running sum with a step
+// of three bytes. Fifteen bytes (five pixels) at a time, their sums within the
+// vector by three shifted adds; the carry, the last pixel decoded so far
+// repeated across the vector, is the only thing handed from one step to the
+// next. Each step stores sixteen bytes, the last of which the next rewrites.
+void LeftDecode(const std::uint8_t* s, std::uint8_t* d, std::uint32_t i, std::uint32_t end) {
+#if defined(__SSE2__)
+  if (end - i >= 16) {
+    const auto repeatPixel = [](__m128i pixel) {  // bytes 0 to 2 set, the rest 0
+      pixel = _mm_or_si128(pixel, _mm_slli_si128(pixel, 3));
+      pixel = _mm_or_si128(pixel, _mm_slli_si128(pixel, 6));
+      return _mm_or_si128(pixel, _mm_slli_si128(pixel, 12));
+    };
+    std::int32_t word;
+    std::memcpy(&word, d + i - 3, 4);
+    __m128i carry = repeatPixel(_mm_and_si128(_mm_cvtsi32_si128(word), _mm_cvtsi32_si128(0xFFFFFF)));
+    for (; i + 16 <= end; i += 15) {
+      __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 3));
+      sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 6));
+      sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 12));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_add_epi8(sum, carry));
+      carry = _mm_add_epi8(carry, repeatPixel(_mm_srli_si128(_mm_slli_si128(sum, 1), 13)));
+    }
+  }
+#endif
+  std::uint32_t left0 = d[i - 3], left1 = d[i - 2], left2 = d[i - 1];
+  for (; i < end; ++i) {
+    const std::uint32_t v = (left0 + s[i]) & 0xFF;
+    d[i] = static_cast<std::uint8_t>(v);
+    left0 = left1;
+    left1 = left2;
+    left2 = v;
+  }
+}
+
 // Bytes [i, end) of the first row: no row above, so every predictor is the
 // left pixel.
 template <int kMode>
@@ -54,14 +90,7 @@ void FirstRowDecode(const std::uint8_t* s, std::uint8_t* d, std::uint32_t i, std
   if constexpr (kMode == 0) {
     std::memcpy(d + i, s + i, end - i);
   } else {
-    std::uint32_t left0 = d[i - 3], left1 = d[i - 2], left2 = d[i - 1];
-    for (; i < end; ++i) {
-      const std::uint32_t v = (left0 + s[i]) & 0xFF;
-      d[i] = static_cast<std::uint8_t>(v);
-      left0 = left1;
-      left1 = left2;
-      left2 = v;
-    }
+    LeftDecode(s, d, i, end);
   }
 }
 
@@ -266,6 +295,8 @@ void InnerDecode(const std::uint8_t* s, std::uint8_t* d, std::uint32_t i, std::u
     }
 #endif
     for (; i < end; ++i) d[i] = static_cast<std::uint8_t>(d[i - stride] + s[i]);
+  } else if constexpr (kMode == 2) {
+    LeftDecode(s, d, i, end);
   } else {
 #if defined(__SSE2__)
     if constexpr (kMode == 4) i = PaethBlocks(s, d, i, end, stride);

@@ -190,7 +190,9 @@ void ExpectAgreesWithPerByteStep(const ImageFilterState& start, const std::vecto
   for (std::size_t at = 0; at < source.size(); at += chunk) {
     const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(chunk, source.size() - at));
     const std::uint8_t* s = source.data() + at;
-    std::vector<std::uint8_t> out(n);
+    // The output buffer holds an older chunk in the decoder: junk that no
+    // byte may be taken from before it is written.
+    std::vector<std::uint8_t> out(n, 0xA5);
     ImageFilter(fast, s, out.data(), n);
     std::vector<std::uint8_t> want(n);
     for (std::uint32_t i = 0; i < n; ++i) {
