@@ -395,10 +395,10 @@ void FirstRowCosts(const std::uint8_t* d, std::uint32_t i, std::uint32_t end, st
   FirstRowCostsScalar(d, i, end, c0, cLeft);
 }
 
-// The run's own predictor needs no prediction: the decoded byte less it is
-// the residual, so its cost comes from the source, which spares the Paeth of a
-// Paeth run.
-template <int kMode>
+// A Paeth run needs no Paeth prediction for its costs: the decoded byte less
+// it is the residual. (The other predictors are cheap enough to keep one
+// copy of the loop for them.)
+template <bool kPaethRun>
 void InnerCosts(const std::uint8_t* s, const std::uint8_t* d, std::uint32_t i, std::uint32_t end, std::uint32_t stride,
                 std::uint64_t* c) {
   __m128i sums[5] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
@@ -408,17 +408,13 @@ void InnerCosts(const std::uint8_t* s, const std::uint8_t* d, std::uint32_t i, s
     const __m128i v = Load16(d + i);
     const __m128i left = Load16(d + i - 3);
     const __m128i up = Load16(d + i - stride);
+    // pavgb rounds up; the format's average rounds down.
+    const __m128i average = _mm_sub_epi8(_mm_avg_epu8(up, left), _mm_and_si128(_mm_xor_si128(up, left), one));
     sums[0] = _mm_add_epi64(sums[0], CostSum(v));
-    sums[1] = _mm_add_epi64(sums[1], CostSum(kMode == 1 ? Load16(s + i) : _mm_sub_epi8(v, up)));
-    sums[2] = _mm_add_epi64(sums[2], CostSum(kMode == 2 ? Load16(s + i) : _mm_sub_epi8(v, left)));
-    if constexpr (kMode == 3) {
-      sums[3] = _mm_add_epi64(sums[3], CostSum(Load16(s + i)));
-    } else {
-      // pavgb rounds up; the format's average rounds down.
-      const __m128i average = _mm_sub_epi8(_mm_avg_epu8(up, left), _mm_and_si128(_mm_xor_si128(up, left), one));
-      sums[3] = _mm_add_epi64(sums[3], CostSum(_mm_sub_epi8(v, average)));
-    }
-    if constexpr (kMode == 4) {
+    sums[1] = _mm_add_epi64(sums[1], CostSum(_mm_sub_epi8(v, up)));
+    sums[2] = _mm_add_epi64(sums[2], CostSum(_mm_sub_epi8(v, left)));
+    sums[3] = _mm_add_epi64(sums[3], CostSum(_mm_sub_epi8(v, average)));
+    if constexpr (kPaethRun) {
       sums[4] = _mm_add_epi64(sums[4], CostSum(Load16(s + i)));
     } else {
       const __m128i upLeft = Load16(d + i - stride - 3);
@@ -436,7 +432,7 @@ void FirstRowCosts(const std::uint8_t* d, std::uint32_t i, std::uint32_t end, st
   FirstRowCostsScalar(d, i, end, c0, cLeft);
 }
 
-template <int kMode>
+template <bool kPaethRun>
 void InnerCosts(const std::uint8_t*, const std::uint8_t* d, std::uint32_t i, std::uint32_t end, std::uint32_t stride,
                 std::uint64_t* c) {
   InnerCostsScalar(d, i, end, stride, c);
@@ -458,7 +454,7 @@ void Run(bool firstRow, const std::uint8_t* s, std::uint8_t* d, std::uint32_t i,
   } else {
     InnerDecode<kMode>(s, d, i, end, stride);
     std::uint64_t c[5] = {};
-    InnerCosts<kMode>(s, d, i, end, stride, c);
+    InnerCosts<kMode == 4>(s, d, i, end, stride, c);
     for (int m = 0; m < 5; ++m) costs[m] += static_cast<std::uint32_t>(c[m]);
   }
 }
