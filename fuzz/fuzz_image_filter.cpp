@@ -47,9 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t n = static_cast<std::uint32_t>(chunk < residualCount - at ? chunk : residualCount - at);
     // Exactly n bytes each, so that the sanitizers see any access past the chunk.
     std::vector<std::uint8_t> source(residuals + at, residuals + at + n);
-    std::vector<std::uint8_t> out(n, 0xA5);  // junk, as an older chunk in the decoder's buffer
+    // Junk in both, as an older chunk in the decoder's buffer: a byte taken
+    // before it is written shows, and a width of 0, whose row above is the
+    // byte itself, reads the same junk on both sides.
+    std::vector<std::uint8_t> out(n, 0xA5);
     lbx::ImageFilter(fast, source.data(), out.data(), n);
-    std::vector<std::uint8_t> want(n);
+    std::vector<std::uint8_t> want(n, 0xA5);
     for (std::uint32_t i = 0; i < n; ++i) {
       if (i < 3) {
         want[i] = source[i];

@@ -191,10 +191,11 @@ void ExpectAgreesWithPerByteStep(const ImageFilterState& start, const std::vecto
     const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(chunk, source.size() - at));
     const std::uint8_t* s = source.data() + at;
     // The output buffer holds an older chunk in the decoder: junk that no
-    // byte may be taken from before it is written.
+    // byte may be taken from before it is written. (Only a width of 0 makes
+    // the row above the byte itself; both sides then see the same junk.)
     std::vector<std::uint8_t> out(n, 0xA5);
     ImageFilter(fast, s, out.data(), n);
-    std::vector<std::uint8_t> want(n);
+    std::vector<std::uint8_t> want(n, 0xA5);
     for (std::uint32_t i = 0; i < n; ++i) {
       if (i < 3) {
         want[i] = s[i];
