@@ -3,14 +3,16 @@
 // Why it is fast: the mode changes only when a period is over, every few
 // thousand bytes in the packer's streams. So the chunk is cut into runs that
 // end before the next choice, and each run is decoded in two passes: first
-// the run's own prediction is undone (a copy, sixteen bytes of "up" at a time,
-// or a pixel at a time with the three channels side by side), then the five
-// costs are summed from the decoded bytes, sixteen at a time with the
-// predictions, Paeth included, worked out branch-free. The byte that makes a
-// choice, the three bytes whose above-left pixel lies before the chunk, and
-// pictures narrower than one pixel take the per-byte step of
+// the run's own prediction is undone (a copy; "up" sixteen bytes at a time;
+// "left" as a running sum fifteen bytes at a time; average and Paeth a pixel at
+// a time with the three channels side by side, Paeth with its bounds worked
+// out a block ahead so that only a few byte operations lie on the chain from
+// one pixel to the next), then the five costs are summed from the decoded
+// bytes, sixteen at a time, the predictions (Paeth included) branch-free. The
+// byte that makes a choice, the three bytes whose above-left pixel lies before
+// the chunk, and pictures narrower than one pixel take the per-byte step of
 // ImagePrediction.h, which is what the packer runs; the runs compute exactly
-// the same values.
+// the same values. Without SSE2 the same passes run a byte at a time.
 #include "codecs/filters/ImageFilter.h"
 
 #include <cstring>
@@ -111,12 +113,12 @@ inline __m128i LoadPixel(const std::uint8_t* p) {
   return _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), _mm_setzero_si128());
 }
 
-// Modes 2 to 4 a pixel at a time: the three channels of a pixel in three
+// Average and Paeth a pixel at a time: the three channels of a pixel in three
 // 16-bit lanes (the fourth carries the next pixel's first byte along and is
 // never used), the left pixel kept in a register. Each step reads four
 // source bytes and writes four: the fourth is rewritten by the next step, so
 // the loop stops while a whole pixel and one byte are left. Returns where it
-// stopped.
+// stopped. (Paeth runs on rows of 768 bytes or more go by PaethBlocks first.)
 //
 // Paeth here is not the three distances but where left lies against bounds
 // made from up and upleft alone, which the processor works out ahead: with
@@ -132,8 +134,7 @@ std::uint32_t InnerDecodePixels(const std::uint8_t* s, std::uint8_t* d, std::uin
   for (; i + 4 <= end; i += 3) {
     const __m128i residual = LoadPixel(s + i);
     __m128i prediction = left;
-    __m128i up = _mm_setzero_si128();
-    if constexpr (kMode != 2) up = LoadPixel(d + i - stride);
+    const __m128i up = LoadPixel(d + i - stride);
     if constexpr (kMode == 3) prediction = _mm_srli_epi16(_mm_add_epi16(up, left), 1);
     if constexpr (kMode == 4) {
       const __m128i a = _mm_sub_epi16(up, upLeft);
@@ -307,11 +308,8 @@ void InnerDecode(const std::uint8_t* s, std::uint8_t* d, std::uint32_t i, std::u
     std::uint32_t above0 = d[i - stride - 3], above1 = d[i - stride - 2], above2 = d[i - stride - 1];
     for (; i < end; ++i) {
       const std::uint32_t left = left0;
-      std::uint32_t prediction = left;
-      std::uint32_t up = 0;
-      if constexpr (kMode != 2) up = d[i - stride];
-      if constexpr (kMode == 3) prediction = (up + left) >> 1;
-      if constexpr (kMode == 4) prediction = BranchFreePaeth(left, up, above0);
+      const std::uint32_t up = d[i - stride];
+      const std::uint32_t prediction = kMode == 3 ? (up + left) >> 1 : BranchFreePaeth(left, up, above0);
       const std::uint32_t v = (prediction + s[i]) & 0xFF;
       d[i] = static_cast<std::uint8_t>(v);
       left0 = left1;
