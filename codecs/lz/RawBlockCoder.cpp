@@ -42,16 +42,6 @@ class ByteInput {
   std::uint32_t position_;
 };
 
-// n / d (d >= 1) through double division, which takes about half the cycles
-// of a 32-bit integer divide here. It is exact: both operands are exact
-// doubles, and a quotient that is not an integer lies at least 1/d below the
-// next integer, a relative gap of at least 2^-32, far wider than the 2^-53
-// rounding of one division, so the truncation never rounds up.
-inline std::uint32_t ExactQuotient(std::uint32_t n, std::uint32_t d) {
-  return static_cast<std::uint32_t>(static_cast<std::int64_t>(static_cast<double>(static_cast<std::int64_t>(n)) /
-                                                              static_cast<double>(static_cast<std::int64_t>(d))));
-}
-
 }  // namespace
 
 ResultCode RawBlockCoder::Setup(ResultCode* result, BitReader* bits) {
@@ -80,7 +70,7 @@ bool RawBlockCoder::DecodeCoded(std::uint8_t* destination, std::uint32_t count) 
       // range >= kBottom here (Init, or the end of the normalisation below),
       // so the divided range is at least 15 and the division is sound.
       range = DivideByReciprocal(range, reciprocals_[total - RawByteModel::kLeastTotal]);
-      const std::uint32_t target = ExactQuotient(code - low, range);
+      const std::uint32_t target = DivideThroughDouble(code - low, range);
       if (DamagedIf(result_, target >= total)) return false;
       const RawByteModel::Symbol symbol = model.Decode(target);
       destination[i + k] = static_cast<std::uint8_t>(symbol.value);
