@@ -4,16 +4,47 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lbx {
 
 namespace {
 
 constexpr std::uint32_t kUsedWordHistograms = 6;  // high and low bytes of three candidates
 
-std::uint32_t DistinctValues(const std::uint32_t* histogram) {
+// The entries are 0 or 1, so their sum is the number of distinct values.
+std::uint32_t DistinctValues(const std::uint8_t* histogram) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sums = zero;
+  for (std::uint32_t i = 0; i < 256; i += 16) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(histogram + i));
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(v, zero));
+  }
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+#else
   std::uint32_t distinct = 0;
-  for (std::uint32_t i = 0; i < 256; ++i) distinct += histogram[i] != 0 ? 1 : 0;
+  for (std::uint32_t i = 0; i < 256; ++i) distinct += histogram[i];
   return distinct;
+#endif
+}
+
+// The word step's choice: the candidate whose residual high and low bytes took
+// the fewest distinct values (the earliest on ties); the mask stays.
+void ChooseWordMode(DeltaState& state) {
+  std::int32_t best = 0;
+  std::uint32_t bestScore = 0;
+  for (std::uint32_t j = 0; j < 3; ++j) {
+    const std::uint32_t score = DistinctValues(state.wordHistograms[2 * j]) + DistinctValues(state.wordHistograms[2 * j + 1]);
+    if (j == 0 || score < bestScore) {
+      bestScore = score;
+      best = static_cast<std::int32_t>(j);
+    }
+  }
+  state.mode = best;
+  std::memset(state.wordHistograms, 0, kUsedWordHistograms * sizeof(state.wordHistograms[0]));
 }
 
 // Picks the histogram with the fewest distinct values among 0 to last (the
@@ -71,7 +102,7 @@ void ByteRun(DeltaState& state, std::uint8_t* data, std::uint32_t samples, std::
   std::int32_t mode = state.mode;
   std::uint32_t mask = state.mask;
   std::uint32_t sampleCount = state.sampleCount;
-  std::uint32_t (*const histograms)[256] = state.byteHistograms;
+  std::uint8_t (*const histograms)[256] = state.byteHistograms;
   for (std::uint32_t i = 0; i < samples; ++i) {
     std::uint8_t* const at = data + static_cast<std::size_t>(i) * stride;
     const std::uint8_t x = *at;
@@ -137,19 +168,7 @@ std::uint16_t DeltaState::WordStep(std::uint16_t x) {
   previousWords[2] = previousWords[1];
   previousWords[1] = previousWords[0];
   previousWords[0] = out;
-  if ((sampleCount & mask) == mask) {
-    std::int32_t best = 0;
-    std::uint32_t bestScore = 0;
-    for (std::uint32_t j = 0; j < 3; ++j) {
-      std::uint32_t score = DistinctValues(wordHistograms[2 * j]) + DistinctValues(wordHistograms[2 * j + 1]);
-      if (j == 0 || score < bestScore) {
-        bestScore = score;
-        best = static_cast<std::int32_t>(j);
-      }
-    }
-    mode = best;
-    std::memset(wordHistograms, 0, kUsedWordHistograms * sizeof(wordHistograms[0]));
-  }
+  if ((sampleCount & mask) == mask) ChooseWordMode(*this);
   ++sampleCount;
   return out;
 }
@@ -166,12 +185,45 @@ void DeltaInterleavedBytes(DeltaState* states, std::uint32_t channelCount, std::
 void DeltaBytesWide(DeltaState& state, std::uint8_t* data, std::uint32_t count) { ByteRun<8>(state, data, count, 1); }
 
 void DeltaWords(DeltaState& state, std::uint8_t* data, std::uint32_t count) {
+  // WordStep with the state in locals, as in ByteRun: prev1 to prev3 as one
+  // number (prev1 in the low 16 bits), and the choice of the previous word as
+  // a shift and a mask instead of a branch (a mode outside 0 to 2 gives 0).
+  std::uint64_t prev = state.previousWords[0] | (static_cast<std::uint64_t>(state.previousWords[1]) << 16) |
+                       (static_cast<std::uint64_t>(state.previousWords[2]) << 32);
+  std::uint32_t sampleCount = state.sampleCount;
+  const std::uint32_t mask = state.mask;
+  std::uint8_t (*const histograms)[256] = state.wordHistograms;
+  std::uint32_t shift = 0;
+  std::uint32_t keep = 0;
+  auto takeMode = [&] {
+    const bool known = state.mode >= 0 && state.mode <= 2;
+    shift = known ? 16 * static_cast<std::uint32_t>(state.mode) : 0;
+    keep = known ? 0xFFFFu : 0;
+  };
+  takeMode();
   for (std::uint32_t i = 0; i + 1 < count; i += 2) {
-    std::uint16_t x = static_cast<std::uint16_t>(data[i] | (data[i + 1] << 8));
-    std::uint16_t out = state.WordStep(x);
+    const std::uint32_t x = data[i] | (static_cast<std::uint32_t>(data[i + 1]) << 8);
+    const std::uint32_t out = (static_cast<std::uint32_t>(prev >> shift) - x) & keep;
+    const std::uint32_t r0 = (static_cast<std::uint32_t>(prev) - out) & 0xFFFF;
+    const std::uint32_t r1 = (static_cast<std::uint32_t>(prev >> 16) - out) & 0xFFFF;
+    const std::uint32_t r2 = (static_cast<std::uint32_t>(prev >> 32) - out) & 0xFFFF;
+    histograms[0][r0 >> 8] = 1;
+    histograms[1][r0 & 0xFF] = 1;
+    histograms[2][r1 >> 8] = 1;
+    histograms[3][r1 & 0xFF] = 1;
+    histograms[4][r2 >> 8] = 1;
+    histograms[5][r2 & 0xFF] = 1;
+    prev = ((prev << 16) | out) & 0xFFFFFFFFFFFFu;
     data[i] = static_cast<std::uint8_t>(out);
     data[i + 1] = static_cast<std::uint8_t>(out >> 8);
+    if ((sampleCount & mask) == mask) {
+      ChooseWordMode(state);
+      takeMode();
+    }
+    ++sampleCount;
   }
+  for (std::uint32_t k = 0; k < 3; ++k) state.previousWords[k] = static_cast<std::uint16_t>(prev >> (16 * k));
+  state.sampleCount = sampleCount;
 }
 
 }  // namespace lbx

@@ -17,11 +17,12 @@ struct DeltaState {
   // stands the mask grows up to 0xFFF, a change of choice sets it to 511.
   static constexpr std::uint32_t kStartMask = 255;
 
-  // Non-zero where a value occurred since the last choice (the choice counts
-  // distinct values only, so the entries need not be counts).
-  std::uint32_t byteHistograms[10][256];  // 0: decoded values; k: residual with distance k
-  std::uint8_t previousBytes[8];          // previousBytes[0] is prev1, the most recent
-  std::uint32_t wordHistograms[8][256];   // for candidate j: [2j] high bytes, [2j + 1] low bytes
+  // 1 where a value occurred since the last choice, else 0 (the choice counts
+  // distinct values only, so the entries need not be counts, and as bytes the
+  // resets and the counting touch a quarter of the memory of 32-bit counters).
+  alignas(16) std::uint8_t byteHistograms[10][256];  // 0: decoded values; k: residual with distance k
+  alignas(16) std::uint8_t wordHistograms[8][256];   // for candidate j: [2j] high bytes, [2j + 1] low bytes
+  std::uint8_t previousBytes[8];                     // previousBytes[0] is prev1, the most recent
   std::uint16_t previousWords[3];         // previousWords[0] is prev1
   std::int32_t mode;                      // the current delta distance choice
   std::uint32_t mask;                     // re-evaluate when (sampleCount & mask) == mask
