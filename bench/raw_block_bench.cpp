@@ -9,7 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "codecs/AdaptiveFrequencyModel.h"
 #include "codecs/BitReader.h"
+#include "codecs/RangeDecoder.h"
 #include "codecs/PackedSource.h"
 #include "codecs/filters/DeltaState.h"
 #include "codecs/lz/RawBlockCoder.h"
@@ -83,8 +85,7 @@ class MemoryInput final : public lbx::PackedSource {
 
 // One block of the sound's first differences of each byte lane (what the
 // delta channels leave for the models), coded under `channels` models.
-void BM_RawBlock(benchmark::State& state) {
-  const auto channels = static_cast<std::uint32_t>(state.range(0));
+std::vector<std::uint8_t> CodedBlock(std::uint32_t channels) {
   const std::vector<std::uint8_t> sound = Sound(kBlock);
   lbx::test::BitWriter bits;
   lbx::test::RangeEncoder encoder;
@@ -97,8 +98,12 @@ void BM_RawBlock(benchmark::State& state) {
   encoder.Finish();
   encoder.WriteTo(bits);
   for (std::uint32_t i = whole; i < kBlock; ++i) bits.PutByte(0);
-  const std::vector<std::uint8_t> packed = bits.Bytes();
+  return bits.Bytes();
+}
 
+void BM_RawBlock(benchmark::State& state) {
+  const auto channels = static_cast<std::uint32_t>(state.range(0));
+  const std::vector<std::uint8_t> packed = CodedBlock(channels);
   MemoryInput input(packed);
   lbx::BitReader reader;
   reader.Attach(&input);
@@ -116,6 +121,33 @@ void BM_RawBlock(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBlock);
 }
 BENCHMARK(BM_RawBlock)->Arg(1)->Arg(2)->Arg(4);
+
+// The same bytes through the general range decoder and Fenwick-tree models,
+// without the delta step: what the raw blocks' own path is measured against.
+void BM_RawBlockGeneralModels(benchmark::State& state) {
+  const auto channels = static_cast<std::uint32_t>(state.range(0));
+  const std::vector<std::uint8_t> packed = CodedBlock(channels);
+  MemoryInput input(packed);
+  lbx::BitReader reader;
+  reader.Attach(&input);
+  lbx::ResultCode result = lbx::kResultOk;
+  lbx::RangeDecoder decoder;
+  decoder.Attach(&reader, &result);
+  lbx::AdaptiveFrequencyModel models[4];
+  for (lbx::AdaptiveFrequencyModel& m : models) (void)m.Setup(&result, &decoder, 256, 8, 4096);
+  std::vector<std::uint8_t> out(kBlock);
+  const std::uint32_t whole = kBlock - kBlock % channels;
+  for (auto _ : state) {
+    input.Rewind();
+    reader.Reset();
+    for (std::uint32_t k = 0; k < channels; ++k) models[k].Reset();
+    decoder.Init();
+    for (std::uint32_t i = 0; i < whole; ++i) out[i] = static_cast<std::uint8_t>(models[i % channels].DecodeSymbol());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBlock);
+}
+BENCHMARK(BM_RawBlockGeneralModels)->Arg(1)->Arg(2)->Arg(4);
 
 }  // namespace
 

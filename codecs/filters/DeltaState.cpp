@@ -31,6 +31,8 @@ std::uint32_t DistinctValues(const std::uint8_t* histogram) {
 #endif
 }
 
+}  // namespace
+
 // The word step's choice: the candidate whose residual high and low bytes took
 // the fewest distinct values (the earliest on ties); the mask stays.
 void ChooseWordMode(DeltaState& state) {
@@ -64,6 +66,8 @@ void ChooseByteMode(DeltaState& state, std::uint32_t last) {
   std::memset(state.byteHistograms, 0, (last + 1) * sizeof(state.byteHistograms[0]));
 }
 
+namespace {
+
 // The byte step with candidates 1 to `distances`.
 template <std::uint32_t distances>
 std::uint8_t ByteStep(DeltaState& state, std::uint8_t x) {
@@ -90,49 +94,11 @@ std::uint8_t ByteStep(DeltaState& state, std::uint8_t x) {
   return out;
 }
 
-// The byte step over `samples` bytes, `stride` apart, with the state's fields
-// in locals: the previous bytes as one number (prev1 in the low byte), so that
-// the buffer's byte stores, which may alias any field, do not make the loop
-// reload them. The same values as ByteStep, step for step; the previous
-// bytes beyond the candidates stay as they were.
+// The byte step over `samples` bytes, `stride` apart.
 template <std::uint32_t distances>
 void ByteRun(DeltaState& state, std::uint8_t* data, std::uint32_t samples, std::uint32_t stride) {
-  std::uint64_t prev = 0;
-  for (std::uint32_t k = 0; k < distances; ++k) prev |= static_cast<std::uint64_t>(state.previousBytes[k]) << (8 * k);
-  std::int32_t mode = state.mode;
-  std::uint32_t mask = state.mask;
-  std::uint32_t sampleCount = state.sampleCount;
-  std::uint8_t (*const histograms)[256] = state.byteHistograms;
-  for (std::uint32_t i = 0; i < samples; ++i) {
-    std::uint8_t* const at = data + static_cast<std::size_t>(i) * stride;
-    const std::uint8_t x = *at;
-    std::uint8_t out;
-    if (mode == 0) {
-      out = x;
-    } else if (mode > 0 && mode <= static_cast<std::int32_t>(distances)) {
-      out = static_cast<std::uint8_t>((prev >> (8 * (mode - 1))) - x);
-    } else {
-      out = 0;
-    }
-    histograms[0][out] = 1;
-    for (std::uint32_t k = 1; k <= distances; ++k) {
-      histograms[k][static_cast<std::uint8_t>((prev >> (8 * (k - 1))) - out)] = 1;
-    }
-    prev = (prev << 8) | out;
-    *at = out;
-    if ((sampleCount & mask) == mask) {
-      state.mode = mode;
-      state.mask = mask;
-      ChooseByteMode(state, distances);
-      mode = state.mode;
-      mask = state.mask;
-    }
-    ++sampleCount;
-  }
-  for (std::uint32_t k = 0; k < distances; ++k) state.previousBytes[k] = static_cast<std::uint8_t>(prev >> (8 * k));
-  state.mode = mode;
-  state.mask = mask;
-  state.sampleCount = sampleCount;
+  DeltaByteRun<distances> run(state);
+  for (std::uint32_t i = 0; i < samples; ++i) run.Step(data + static_cast<std::size_t>(i) * stride);
 }
 
 }  // namespace
@@ -185,45 +151,8 @@ void DeltaInterleavedBytes(DeltaState* states, std::uint32_t channelCount, std::
 void DeltaBytesWide(DeltaState& state, std::uint8_t* data, std::uint32_t count) { ByteRun<8>(state, data, count, 1); }
 
 void DeltaWords(DeltaState& state, std::uint8_t* data, std::uint32_t count) {
-  // WordStep with the state in locals, as in ByteRun: prev1 to prev3 as one
-  // number (prev1 in the low 16 bits), and the choice of the previous word as
-  // a shift and a mask instead of a branch (a mode outside 0 to 2 gives 0).
-  std::uint64_t prev = state.previousWords[0] | (static_cast<std::uint64_t>(state.previousWords[1]) << 16) |
-                       (static_cast<std::uint64_t>(state.previousWords[2]) << 32);
-  std::uint32_t sampleCount = state.sampleCount;
-  const std::uint32_t mask = state.mask;
-  std::uint8_t (*const histograms)[256] = state.wordHistograms;
-  std::uint32_t shift = 0;
-  std::uint32_t keep = 0;
-  auto takeMode = [&] {
-    const bool known = state.mode >= 0 && state.mode <= 2;
-    shift = known ? 16 * static_cast<std::uint32_t>(state.mode) : 0;
-    keep = known ? 0xFFFFu : 0;
-  };
-  takeMode();
-  for (std::uint32_t i = 0; i + 1 < count; i += 2) {
-    const std::uint32_t x = data[i] | (static_cast<std::uint32_t>(data[i + 1]) << 8);
-    const std::uint32_t out = (static_cast<std::uint32_t>(prev >> shift) - x) & keep;
-    const std::uint32_t r0 = (static_cast<std::uint32_t>(prev) - out) & 0xFFFF;
-    const std::uint32_t r1 = (static_cast<std::uint32_t>(prev >> 16) - out) & 0xFFFF;
-    const std::uint32_t r2 = (static_cast<std::uint32_t>(prev >> 32) - out) & 0xFFFF;
-    histograms[0][r0 >> 8] = 1;
-    histograms[1][r0 & 0xFF] = 1;
-    histograms[2][r1 >> 8] = 1;
-    histograms[3][r1 & 0xFF] = 1;
-    histograms[4][r2 >> 8] = 1;
-    histograms[5][r2 & 0xFF] = 1;
-    prev = ((prev << 16) | out) & 0xFFFFFFFFFFFFu;
-    data[i] = static_cast<std::uint8_t>(out);
-    data[i + 1] = static_cast<std::uint8_t>(out >> 8);
-    if ((sampleCount & mask) == mask) {
-      ChooseWordMode(state);
-      takeMode();
-    }
-    ++sampleCount;
-  }
-  for (std::uint32_t k = 0; k < 3; ++k) state.previousWords[k] = static_cast<std::uint16_t>(prev >> (16 * k));
-  state.sampleCount = sampleCount;
+  DeltaWordRun run(state);
+  for (std::uint32_t i = 0; i + 1 < count; i += 2) run.Step(data + i);
 }
 
 }  // namespace lbx

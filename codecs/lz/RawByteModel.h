@@ -52,10 +52,16 @@ class RawByteModel {
   // The symbol whose cumulative range holds target (target < Total()), after
   // which the model adapts to it: its frequency and the counts after it grow
   // by the increment, and a total above the limit halves every frequency.
-  Symbol Decode(std::uint32_t target) {
+  //
+  // offset and unit are what the target came from (target = offset / unit,
+  // unit = range / total of the range decoder): the SSE2 form finds the
+  // target's group from them, while the division is still under way.
+  [[gnu::always_inline]] Symbol Decode(std::uint32_t target, std::uint32_t offset, std::uint32_t unit) {
 #if defined(__SSE2__)
-    return DecodeSse2(target);
+    return DecodeSse2(target, offset, unit);
 #else
+    (void)offset;
+    (void)unit;
     return DecodePortable(target);
 #endif
   }
@@ -69,17 +75,32 @@ class RawByteModel {
 
 #if defined(__SSE2__)
   // Lanes are signed 16-bit; every count is below 2^15.
-  Symbol DecodeSse2(std::uint32_t target) {
+  [[gnu::always_inline]] Symbol DecodeSse2(std::uint32_t target, std::uint32_t offset, std::uint32_t unit) {
     const __m128i increment = _mm_set1_epi16(static_cast<short>(kIncrement));
-    const __m128i wantedGroup = _mm_set1_epi16(static_cast<short>(target));
     __m128i* const starts = reinterpret_cast<__m128i*>(groupStart_);
     __m128i startsLow = _mm_load_si128(starts);
     __m128i startsHigh = _mm_load_si128(starts + 1);
-    const __m128i aboveLow = _mm_cmpgt_epi16(startsLow, wantedGroup);
-    const __m128i aboveHigh = _mm_cmpgt_epi16(startsHigh, wantedGroup);
-    // Bit g of the mask: group g starts above the target. Those are the groups
-    // after the target's, so the lowest set bit is one past it (bit 16 stands
-    // in when the target lies in the last group).
+    // The target's group from offset and unit rather than from the target:
+    // group g starts above the target exactly when start(g) * unit > offset,
+    // and these products do not wait for the division that makes the target.
+    // A product is below 2^32 (start(g) < total, total * unit <= range), so
+    // it is taken as two 16-bit halves: with unit = 2^16 hi + lo, its high
+    // half start * lo / 2^16 + start * hi is exact modulo 2^16. The halves
+    // are compared unsigned through the sign flip.
+    const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i unitLow = _mm_set1_epi16(static_cast<short>(unit & 0xFFFF));
+    const __m128i unitHigh = _mm_set1_epi16(static_cast<short>(unit >> 16));
+    const __m128i offsetHigh = _mm_set1_epi16(static_cast<short>((offset >> 16) ^ 0x8000));
+    const __m128i offsetLow = _mm_set1_epi16(static_cast<short>((offset & 0xFFFF) ^ 0x8000));
+    auto startsAbove = [&](__m128i start) {
+      const __m128i productLow = _mm_xor_si128(_mm_mullo_epi16(start, unitLow), sign);
+      const __m128i productHigh =
+          _mm_xor_si128(_mm_add_epi16(_mm_mulhi_epu16(start, unitLow), _mm_mullo_epi16(start, unitHigh)), sign);
+      return _mm_or_si128(_mm_cmpgt_epi16(productHigh, offsetHigh),
+                          _mm_and_si128(_mm_cmpeq_epi16(productHigh, offsetHigh), _mm_cmpgt_epi16(productLow, offsetLow)));
+    };
+    const __m128i aboveLow = startsAbove(startsLow);
+    const __m128i aboveHigh = startsAbove(startsHigh);
     const std::uint32_t groupsAbove = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(aboveLow, aboveHigh)));
     const std::uint32_t group = static_cast<std::uint32_t>(__builtin_ctz(groupsAbove | 0x10000u)) - 1;
     _mm_store_si128(starts, _mm_add_epi16(startsLow, _mm_and_si128(aboveLow, increment)));

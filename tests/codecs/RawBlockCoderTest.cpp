@@ -99,8 +99,15 @@ TEST(RawByteModelTest, BothFormsFollowPlainFrequencies) {
         const std::uint32_t pick = random() % 3;
         target = low + (pick == 0 ? 0 : pick == 1 ? f - 1 : random() % f);
       }
+      // The range decoder's view of the target: any unit the range allows
+      // (range >= 2^16 and below 2^32), any offset inside the target's unit.
+      const std::uint32_t widest = 0xFFFFFFFFu / plain.total;
+      const std::uint32_t units[] = {65536 / plain.total, widest, 65535, 65536, 65537,
+                                     static_cast<std::uint32_t>(16 + random() % (widest - 16))};
+      const std::uint32_t unit = units[step % 6];
+      const std::uint32_t offset = target * unit + static_cast<std::uint32_t>(random() % unit);
       const RawByteModel::Symbol expected = plain.Decode(target);
-      const RawByteModel::Symbol a = fast.Decode(target);
+      const RawByteModel::Symbol a = fast.Decode(target, offset, unit);
       const RawByteModel::Symbol b = portable.DecodePortable(target);
       ASSERT_EQ(a.value, expected.value) << step;
       ASSERT_EQ(a.lowCount, expected.lowCount) << step;
