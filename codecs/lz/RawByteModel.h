@@ -72,6 +72,7 @@ class RawByteModel {
 
  private:
   void Halve();
+  void HalvePortable();
 
 #if defined(__SSE2__)
   // Lanes are signed 16-bit; every count is below 2^15.
