@@ -8,8 +8,8 @@
 // bits, and the cumulative counts are kept as 16 groups of 16 symbols: the
 // count before each group (groupStart) and, inside each group, the count
 // before each symbol (withinGroup). Finding a target's symbol is then two
-// compares of 16 lanes against the target (SSE2: four compares and two mask
-// moves, no branches), and the update adds the increment to exactly the lanes
+// compares of 16 lanes (SSE2, a mask move and a bit scan each, no branches),
+// and the update adds the increment to exactly the lanes
 // those compares found above the target, because cumulative counts grow
 // strictly (every frequency is at least 1). The Fenwick tree needed an 8-step
 // descent with a hard-to-predict branch at every step and an 8-step update.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -221,7 +222,7 @@ TEST(RawBlockCoderTest, AgreesWithTheGeneralModelsOnValidStreams) {
       b = static_cast<std::uint8_t>(r < 60 ? random() % 4 : r < 90 ? 128 + random() % 16 : random());
     }
     BitWriter bits;
-    bits.Put(0, layout.offset);
+    for (std::uint32_t put = 0; put < layout.offset; put += 32) bits.Put(0, std::min(32u, layout.offset - put));
     RangeEncoder encoder;
     std::vector<FrequencyModelWriter> models(4, FrequencyModelWriter(256, 8, 4096));
     const std::uint32_t whole = layout.byteCount - layout.byteCount % layout.modelChannels;
