@@ -42,53 +42,6 @@ class ByteInput {
   std::uint32_t position_;
 };
 
-// The delta channels, run a sample at a time right behind the range decoder
-// (Through(end) takes every sample that lies wholly before byte end): the
-// range decoder waits on its divisions and loads most of the time, and the
-// delta steps fill those cycles instead of running as a pass of their own.
-class WordChannel {
- public:
-  WordChannel(DeltaState& state, std::uint8_t* data) : run_(state), data_(data) {}
-  void Through(std::uint32_t end) {
-    while (next_ + 2 <= end) {
-      run_.Step(data_ + next_);
-      next_ += 2;
-    }
-  }
-
- private:
-  DeltaWordRun run_;
-  std::uint8_t* data_;
-  std::uint32_t next_ = 0;
-};
-
-// 1 to 4 interleaved byte channels; the last count % channels bytes stay.
-class ByteChannels {
- public:
-  ByteChannels(DeltaState* states, std::uint32_t channels, std::uint8_t* data, std::uint32_t count)
-      : runs_{DeltaByteRun<4>(states[0]), DeltaByteRun<4>(states[1]), DeltaByteRun<4>(states[2]),
-              DeltaByteRun<4>(states[3])},
-        data_(data),
-        channels_(channels),
-        limit_(count - count % channels) {}
-  void Through(std::uint32_t end) {
-    if (end > limit_) end = limit_;
-    while (next_ < end) {
-      runs_[channel_].Step(data_ + next_);
-      ++next_;
-      channel_ = channel_ + 1 == channels_ ? 0 : channel_ + 1;
-    }
-  }
-
- private:
-  DeltaByteRun<4> runs_[4];
-  std::uint8_t* data_;
-  std::uint32_t channels_;
-  std::uint32_t limit_;
-  std::uint32_t next_ = 0;
-  std::uint32_t channel_ = 0;
-};
-
 }  // namespace
 
 ResultCode RawBlockCoder::Setup(ResultCode* result, BitReader* bits) {
@@ -100,9 +53,7 @@ ResultCode RawBlockCoder::Setup(ResultCode* result, BitReader* bits) {
 
 void RawBlockCoder::Attach(BitReader* bits) { bits_ = bits; }
 
-template <class Channels>
-bool RawBlockCoder::DecodeCoded(std::uint8_t* destination, std::uint32_t count, std::uint32_t channels,
-                                Channels& deltas) {
+bool RawBlockCoder::DecodeCoded(std::uint8_t* destination, std::uint32_t count, std::uint32_t channels) {
   ByteInput input(bits_);
   // Init of the range decoder.
   std::uint32_t low = 0;
@@ -136,7 +87,6 @@ bool RawBlockCoder::DecodeCoded(std::uint8_t* destination, std::uint32_t count, 
       range <<= 8;
       if (DamagedIf(result_, range == 0)) return false;
     }
-    deltas.Through(i + 1);
   }
   return true;
 }
@@ -146,25 +96,21 @@ bool RawBlockCoder::Decode(const RawBlockHeader& header, std::uint8_t* destinati
   const std::uint32_t count = header.byteCount;
   for (std::uint32_t k = 0; k < channels; ++k) models_[k].Reset();
   const std::uint32_t whole = count - count % channels;
-  // The delta channels run behind the decoder and take the plain bytes at
-  // the end once they are read.
-  auto decode = [&](auto& deltas) {
-    if (!DecodeCoded(destination, whole, channels, deltas)) return false;
-    for (std::uint32_t i = whole; i < count; ++i) destination[i] = static_cast<std::uint8_t>(bits_->ReadByte());
-    deltas.Through(count);
-    return true;
-  };
-  bool decoded;
+  if (!DecodeCoded(destination, whole, channels)) return false;
+  for (std::uint32_t i = whole; i < count; ++i) destination[i] = static_cast<std::uint8_t>(bits_->ReadByte());
+
   if (header.sampleKind == 0) {
     for (DeltaState& delta : deltas_) delta.ByteReset(header.deltaMode, DeltaState::kStartMask);
-    ByteChannels deltas(deltas_, header.deltaChannels, destination, count);
-    decoded = decode(deltas);
+    if (header.deltaChannels == 1) {
+      DeltaBytes(deltas_[0], destination, count);
+    } else {
+      DeltaInterleavedBytes(deltas_, header.deltaChannels, destination, count);
+    }
   } else {
     deltas_[0].WordReset(header.deltaMode, DeltaState::kStartMask);
-    WordChannel deltas(deltas_[0], destination);
-    decoded = decode(deltas);
+    DeltaWords(deltas_[0], destination, count);
   }
-  return decoded && *result_ == kResultOk;
+  return *result_ == kResultOk;
 }
 
 }  // namespace lbx

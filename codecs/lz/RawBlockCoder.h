@@ -44,11 +44,9 @@ class RawBlockCoder {
  private:
   static constexpr std::uint32_t kReciprocalCount = RawByteModel::kGreatestTotal - RawByteModel::kLeastTotal + 1;
 
-  // The range-coded part: count bytes, byte i under model i % channels, each
-  // handed to the delta channels as it is decoded. False when the stream
-  // turned out damaged.
-  template <class Channels>
-  bool DecodeCoded(std::uint8_t* destination, std::uint32_t count, std::uint32_t channels, Channels& deltas);
+  // The range-coded part: count bytes, byte i under model i % channels.
+  // False when the stream turned out damaged.
+  bool DecodeCoded(std::uint8_t* destination, std::uint32_t count, std::uint32_t channels);
 
   ResultCode* result_ = nullptr;
   BitReader* bits_ = nullptr;
