@@ -4,16 +4,49 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lbx {
 
 namespace {
 
 constexpr std::uint32_t kUsedWordHistograms = 6;  // high and low bytes of three candidates
 
-std::uint32_t DistinctValues(const std::uint32_t* histogram) {
+// The entries are 0 or 1, so their sum is the number of distinct values.
+std::uint32_t DistinctValues(const std::uint8_t* histogram) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sums = zero;
+  for (std::uint32_t i = 0; i < 256; i += 16) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(histogram + i));
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(v, zero));
+  }
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+#else
   std::uint32_t distinct = 0;
-  for (std::uint32_t i = 0; i < 256; ++i) distinct += histogram[i] != 0 ? 1 : 0;
+  for (std::uint32_t i = 0; i < 256; ++i) distinct += histogram[i];
   return distinct;
+#endif
+}
+
+}  // namespace
+
+// The word step's choice: the candidate whose residual high and low bytes took
+// the fewest distinct values (the earliest on ties); the mask stays.
+void ChooseWordMode(DeltaState& state) {
+  std::int32_t best = 0;
+  std::uint32_t bestScore = 0;
+  for (std::uint32_t j = 0; j < 3; ++j) {
+    const std::uint32_t score = DistinctValues(state.wordHistograms[2 * j]) + DistinctValues(state.wordHistograms[2 * j + 1]);
+    if (j == 0 || score < bestScore) {
+      bestScore = score;
+      best = static_cast<std::int32_t>(j);
+    }
+  }
+  state.mode = best;
+  std::memset(state.wordHistograms, 0, kUsedWordHistograms * sizeof(state.wordHistograms[0]));
 }
 
 // Picks the histogram with the fewest distinct values among 0 to last (the
@@ -32,6 +65,8 @@ void ChooseByteMode(DeltaState& state, std::uint32_t last) {
   state.mode = best;
   std::memset(state.byteHistograms, 0, (last + 1) * sizeof(state.byteHistograms[0]));
 }
+
+namespace {
 
 // The byte step with candidates 1 to `distances`.
 template <std::uint32_t distances>
@@ -59,49 +94,11 @@ std::uint8_t ByteStep(DeltaState& state, std::uint8_t x) {
   return out;
 }
 
-// The byte step over `samples` bytes, `stride` apart, with the state's fields
-// in locals: the previous bytes as one number (prev1 in the low byte), so that
-// the buffer's byte stores, which may alias any field, do not make the loop
-// reload them. The same values as ByteStep, step for step; the previous
-// bytes beyond the candidates stay as they were.
+// The byte step over `samples` bytes, `stride` apart.
 template <std::uint32_t distances>
 void ByteRun(DeltaState& state, std::uint8_t* data, std::uint32_t samples, std::uint32_t stride) {
-  std::uint64_t prev = 0;
-  for (std::uint32_t k = 0; k < distances; ++k) prev |= static_cast<std::uint64_t>(state.previousBytes[k]) << (8 * k);
-  std::int32_t mode = state.mode;
-  std::uint32_t mask = state.mask;
-  std::uint32_t sampleCount = state.sampleCount;
-  std::uint32_t (*const histograms)[256] = state.byteHistograms;
-  for (std::uint32_t i = 0; i < samples; ++i) {
-    std::uint8_t* const at = data + static_cast<std::size_t>(i) * stride;
-    const std::uint8_t x = *at;
-    std::uint8_t out;
-    if (mode == 0) {
-      out = x;
-    } else if (mode > 0 && mode <= static_cast<std::int32_t>(distances)) {
-      out = static_cast<std::uint8_t>((prev >> (8 * (mode - 1))) - x);
-    } else {
-      out = 0;
-    }
-    histograms[0][out] = 1;
-    for (std::uint32_t k = 1; k <= distances; ++k) {
-      histograms[k][static_cast<std::uint8_t>((prev >> (8 * (k - 1))) - out)] = 1;
-    }
-    prev = (prev << 8) | out;
-    *at = out;
-    if ((sampleCount & mask) == mask) {
-      state.mode = mode;
-      state.mask = mask;
-      ChooseByteMode(state, distances);
-      mode = state.mode;
-      mask = state.mask;
-    }
-    ++sampleCount;
-  }
-  for (std::uint32_t k = 0; k < distances; ++k) state.previousBytes[k] = static_cast<std::uint8_t>(prev >> (8 * k));
-  state.mode = mode;
-  state.mask = mask;
-  state.sampleCount = sampleCount;
+  DeltaByteRun<distances> run(state);
+  for (std::uint32_t i = 0; i < samples; ++i) run.Step(data + static_cast<std::size_t>(i) * stride);
 }
 
 }  // namespace
@@ -137,19 +134,7 @@ std::uint16_t DeltaState::WordStep(std::uint16_t x) {
   previousWords[2] = previousWords[1];
   previousWords[1] = previousWords[0];
   previousWords[0] = out;
-  if ((sampleCount & mask) == mask) {
-    std::int32_t best = 0;
-    std::uint32_t bestScore = 0;
-    for (std::uint32_t j = 0; j < 3; ++j) {
-      std::uint32_t score = DistinctValues(wordHistograms[2 * j]) + DistinctValues(wordHistograms[2 * j + 1]);
-      if (j == 0 || score < bestScore) {
-        bestScore = score;
-        best = static_cast<std::int32_t>(j);
-      }
-    }
-    mode = best;
-    std::memset(wordHistograms, 0, kUsedWordHistograms * sizeof(wordHistograms[0]));
-  }
+  if ((sampleCount & mask) == mask) ChooseWordMode(*this);
   ++sampleCount;
   return out;
 }
@@ -166,12 +151,8 @@ void DeltaInterleavedBytes(DeltaState* states, std::uint32_t channelCount, std::
 void DeltaBytesWide(DeltaState& state, std::uint8_t* data, std::uint32_t count) { ByteRun<8>(state, data, count, 1); }
 
 void DeltaWords(DeltaState& state, std::uint8_t* data, std::uint32_t count) {
-  for (std::uint32_t i = 0; i + 1 < count; i += 2) {
-    std::uint16_t x = static_cast<std::uint16_t>(data[i] | (data[i + 1] << 8));
-    std::uint16_t out = state.WordStep(x);
-    data[i] = static_cast<std::uint8_t>(out);
-    data[i + 1] = static_cast<std::uint8_t>(out >> 8);
-  }
+  DeltaWordRun run(state);
+  for (std::uint32_t i = 0; i + 1 < count; i += 2) run.Step(data + i);
 }
 
 }  // namespace lbx

@@ -17,11 +17,12 @@ struct DeltaState {
   // stands the mask grows up to 0xFFF, a change of choice sets it to 511.
   static constexpr std::uint32_t kStartMask = 255;
 
-  // Non-zero where a value occurred since the last choice (the choice counts
-  // distinct values only, so the entries need not be counts).
-  std::uint32_t byteHistograms[10][256];  // 0: decoded values; k: residual with distance k
-  std::uint8_t previousBytes[8];          // previousBytes[0] is prev1, the most recent
-  std::uint32_t wordHistograms[8][256];   // for candidate j: [2j] high bytes, [2j + 1] low bytes
+  // 1 where a value occurred since the last choice, else 0 (the choice counts
+  // distinct values only, so the entries need not be counts, and as bytes the
+  // resets and the counting touch a quarter of the memory of 32-bit counters).
+  alignas(16) std::uint8_t byteHistograms[10][256];  // 0: decoded values; k: residual with distance k
+  alignas(16) std::uint8_t wordHistograms[8][256];   // for candidate j: [2j] high bytes, [2j + 1] low bytes
+  std::uint8_t previousBytes[8];                     // previousBytes[0] is prev1, the most recent
   std::uint16_t previousWords[3];         // previousWords[0] is prev1
   std::int32_t mode;                      // the current delta distance choice
   std::uint32_t mask;                     // re-evaluate when (sampleCount & mask) == mask
@@ -39,6 +40,132 @@ struct DeltaState {
   // One 16-bit sample: every choice (modes 0 to 2) is a delta of distance mode + 1;
   // other modes give 0.
   std::uint16_t WordStep(std::uint16_t x);
+};
+
+// The choices, made when (sampleCount & mask) == mask: the byte steps' among
+// histograms 0 to last (adjusting the mask), the 16-bit step's among its three
+// candidates. Both clear the histograms they looked at.
+void ChooseByteMode(DeltaState& state, std::uint32_t last);
+void ChooseWordMode(DeltaState& state);
+
+// The byte step with candidates 1 to `distances` (4 or 8), with the state's
+// fields in locals for as long as the object lives: the previous bytes as one
+// number (prev1 in the low byte), so that stores into the data, which may
+// alias any field, do not make a loop reload them. The same values as
+// ByteStep4 or ByteStep8, step for step; the state is written back at the end.
+template <std::uint32_t distances>
+class DeltaByteRun {
+ public:
+  explicit DeltaByteRun(DeltaState& state)
+      : state_(state), mode_(state.mode), mask_(state.mask), sampleCount_(state.sampleCount) {
+    for (std::uint32_t k = 0; k < distances; ++k) prev_ |= static_cast<std::uint64_t>(state.previousBytes[k]) << (8 * k);
+  }
+  ~DeltaByteRun() {
+    for (std::uint32_t k = 0; k < distances; ++k) state_.previousBytes[k] = static_cast<std::uint8_t>(prev_ >> (8 * k));
+    state_.mode = mode_;
+    state_.mask = mask_;
+    state_.sampleCount = sampleCount_;
+  }
+  DeltaByteRun(const DeltaByteRun&) = delete;
+  DeltaByteRun& operator=(const DeltaByteRun&) = delete;
+
+  // One sample, in place.
+  void Step(std::uint8_t* at) {
+    const std::uint8_t x = *at;
+    std::uint8_t out;
+    if (mode_ == 0) {
+      out = x;
+    } else if (mode_ > 0 && mode_ <= static_cast<std::int32_t>(distances)) {
+      out = static_cast<std::uint8_t>((prev_ >> (8 * (mode_ - 1))) - x);
+    } else {
+      out = 0;
+    }
+    // Only whether a value occurred counts, so a histogram entry is set rather
+    // than increased: no load waits for the store of the sample before, which
+    // a run of equal residuals would otherwise chain.
+    std::uint8_t (*const histograms)[256] = state_.byteHistograms;
+    histograms[0][out] = 1;
+    for (std::uint32_t k = 1; k <= distances; ++k) {
+      histograms[k][static_cast<std::uint8_t>((prev_ >> (8 * (k - 1))) - out)] = 1;
+    }
+    prev_ = (prev_ << 8) | out;
+    *at = out;
+    if ((sampleCount_ & mask_) == mask_) [[unlikely]] {
+      state_.mode = mode_;
+      state_.mask = mask_;
+      ChooseByteMode(state_, distances);
+      mode_ = state_.mode;
+      mask_ = state_.mask;
+    }
+    ++sampleCount_;
+  }
+
+ private:
+  DeltaState& state_;
+  std::uint64_t prev_ = 0;
+  std::int32_t mode_;
+  std::uint32_t mask_;
+  std::uint32_t sampleCount_;
+};
+
+// The 16-bit step in the same way: prev1 to prev3 as one number (prev1 in the
+// low 16 bits), and the choice of the previous word as a shift and a mask
+// instead of a branch (a mode outside 0 to 2 gives 0). The same values as
+// WordStep.
+class DeltaWordRun {
+ public:
+  explicit DeltaWordRun(DeltaState& state)
+      : state_(state),
+        prev_(state.previousWords[0] | (static_cast<std::uint64_t>(state.previousWords[1]) << 16) |
+              (static_cast<std::uint64_t>(state.previousWords[2]) << 32)),
+        mask_(state.mask),
+        sampleCount_(state.sampleCount) {
+    TakeMode();
+  }
+  ~DeltaWordRun() {
+    for (std::uint32_t k = 0; k < 3; ++k) state_.previousWords[k] = static_cast<std::uint16_t>(prev_ >> (16 * k));
+    state_.sampleCount = sampleCount_;
+  }
+  DeltaWordRun(const DeltaWordRun&) = delete;
+  DeltaWordRun& operator=(const DeltaWordRun&) = delete;
+
+  // One little-endian sample, in place.
+  void Step(std::uint8_t* at) {
+    const std::uint32_t x = at[0] | (static_cast<std::uint32_t>(at[1]) << 8);
+    const std::uint32_t out = (static_cast<std::uint32_t>(prev_ >> shift_) - x) & keep_;
+    const std::uint32_t r0 = (static_cast<std::uint32_t>(prev_) - out) & 0xFFFF;
+    const std::uint32_t r1 = (static_cast<std::uint32_t>(prev_ >> 16) - out) & 0xFFFF;
+    const std::uint32_t r2 = (static_cast<std::uint32_t>(prev_ >> 32) - out) & 0xFFFF;
+    std::uint8_t (*const histograms)[256] = state_.wordHistograms;
+    histograms[0][r0 >> 8] = 1;  // occurred: see DeltaByteRun
+    histograms[1][r0 & 0xFF] = 1;
+    histograms[2][r1 >> 8] = 1;
+    histograms[3][r1 & 0xFF] = 1;
+    histograms[4][r2 >> 8] = 1;
+    histograms[5][r2 & 0xFF] = 1;
+    prev_ = ((prev_ << 16) | out) & 0xFFFFFFFFFFFFu;
+    at[0] = static_cast<std::uint8_t>(out);
+    at[1] = static_cast<std::uint8_t>(out >> 8);
+    if ((sampleCount_ & mask_) == mask_) [[unlikely]] {
+      ChooseWordMode(state_);
+      TakeMode();
+    }
+    ++sampleCount_;
+  }
+
+ private:
+  void TakeMode() {
+    const bool known = state_.mode >= 0 && state_.mode <= 2;
+    shift_ = known ? 16 * static_cast<std::uint32_t>(state_.mode) : 0;
+    keep_ = known ? 0xFFFFu : 0;
+  }
+
+  DeltaState& state_;
+  std::uint64_t prev_;
+  std::uint32_t mask_;
+  std::uint32_t sampleCount_;
+  std::uint32_t shift_ = 0;
+  std::uint32_t keep_ = 0;
 };
 
 // Buffer steps, in place.

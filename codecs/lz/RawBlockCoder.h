@@ -3,14 +3,20 @@
 // interleaved byte models, then undone through up to four adaptive delta
 // channels. The coder reads from the same bit reader as the code blocks; the
 // next block header begins right after the last byte it took in.
+//
+// Why it is fast: the range-decoding loop keeps low, code, range and the bit
+// position in registers instead of going through RangeDecoder and BitReader
+// calls, divides the range by the model total through a table of exact
+// reciprocals (the totals are 2048..4104, see RawByteModel), and finds each
+// symbol with RawByteModel's branch-free search. The arithmetic is the range
+// decoder's, step for step.
 #pragma once
 
 #include <cstdint>
 
-#include "codecs/AdaptiveFrequencyModel.h"
 #include "codecs/BitReader.h"
-#include "codecs/RangeDecoder.h"
 #include "codecs/filters/DeltaState.h"
+#include "codecs/lz/RawByteModel.h"
 #include "startup/ResultCode.h"
 
 namespace lbx {
@@ -36,10 +42,16 @@ class RawBlockCoder {
   bool Decode(const RawBlockHeader& header, std::uint8_t* destination);
 
  private:
+  static constexpr std::uint32_t kReciprocalCount = RawByteModel::kGreatestTotal - RawByteModel::kLeastTotal + 1;
+
+  // The range-coded part: count bytes, byte i under model i % channels.
+  // False when the stream turned out damaged.
+  bool DecodeCoded(std::uint8_t* destination, std::uint32_t count, std::uint32_t channels);
+
   ResultCode* result_ = nullptr;
   BitReader* bits_ = nullptr;
-  RangeDecoder decoder_;
-  AdaptiveFrequencyModel models_[kModelCount];
+  RawByteModel models_[kModelCount];
+  std::uint64_t reciprocals_[kReciprocalCount];  // ReciprocalOf(kLeastTotal + i)
   DeltaState deltas_[kModelCount];
 };
 
