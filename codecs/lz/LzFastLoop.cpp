@@ -73,8 +73,11 @@ struct RegisterBits {
     Consume(n);
     return value;
   }
-  std::uint32_t Symbol(const std::uint16_t* lookup, std::uint32_t shift) {
-    const std::uint32_t entry = lookup[buffer >> shift];
+  // A symbol of `table`, whose first level and shift (on this 64-bit buffer)
+  // the loop keeps in registers.
+  std::uint32_t Symbol(const PrefixTable& table, const std::uint16_t* lookup, std::uint32_t shift) {
+    std::uint32_t entry = lookup[buffer >> shift];
+    if (entry < PrefixTable::kLinkLimit) [[unlikely]] entry = table.LongEntry(static_cast<std::uint32_t>(buffer >> 32));
     Consume(entry >> PrefixTable::kLengthShift);
     return entry & (PrefixTable::kMaxSymbols - 1);
   }
@@ -148,10 +151,10 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
     std::uint32_t symbol;
     if constexpr (kTwoTables) {
       const bool second = previous > switchSymbol;
-      symbol = bits.Symbol(second ? lookupB : lookupA, second ? shiftB : shiftA);
+      symbol = bits.Symbol(second ? mainB_ : mainA_, second ? lookupB : lookupA, second ? shiftB : shiftA);
       previous = symbol;
     } else {
-      symbol = bits.Symbol(lookupA, shiftA);
+      symbol = bits.Symbol(mainA_, lookupA, shiftA);
     }
     --symbolsLeft;
 
@@ -170,7 +173,7 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
         length = kLengthBase[i] + bits.Bits(kLengthBits[i]) + 4;
       }
       bits.Refill();
-      const std::uint32_t slot = bits.Symbol(distanceLookup, distanceShift);
+      const std::uint32_t slot = bits.Symbol(distances_, distanceLookup, distanceShift);
       if (DamagedIf(context_->result, slot >= slots.slotCount)) {
         status = FastResult::kDamaged;
         break;
@@ -180,7 +183,7 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
       std::uint32_t extra;
       if (extended && extraBits >= 4) {
         extra = bits.Bits(extraBits - 4) << 4;
-        extra += bits.Symbol(lowLookup, lowShift);
+        extra += bits.Symbol(lowBits_, lowLookup, lowShift);
       } else {
         extra = bits.Bits(extraBits);
       }
@@ -196,7 +199,7 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
     } else if (symbol >= kLzFirstRepeat) {
       lastRepDistance = rep[symbol - kLzFirstRepeat];
       bits.Refill();
-      const std::uint32_t t = bits.Symbol(lengthLookup, lengthShift);
+      const std::uint32_t t = bits.Symbol(lengths_, lengthLookup, lengthShift);
       if (t == kLzRepeatEscape) [[unlikely]] {
         length = bits.Bits(kLzEscapeLengthBits) + kLzEscapeLengthBase;
       } else {

@@ -125,6 +125,45 @@ TEST_F(LzDecoderTest, MatchesOfEveryKindAcrossTheWindowEnd) {
   ExpectDecodes(writer, kWindow);
 }
 
+TEST_F(LzDecoderTest, CodesLongerThanTheFirstLookupLevel) {
+  // Every table with codes up to 15 bits, so that symbols, lengths, distance
+  // slots and low bits also take the second lookup level inside the fast loop
+  // and in the one-symbol step, in both table modes.
+  struct Case {
+    const char* what;
+    bool twoTables;
+  };
+  const Case cases[] = {{"one table", false}, {"two tables, extended distances", true}};
+  for (const Case& c : cases) {
+    CodeBlockOptions options;
+    options.mainA = test::SkewedLengths(311, 15, 1);
+    if (c.twoTables) {
+      options.mainB = test::SkewedLengths(311, 14, 2);
+      options.lowBits = test::SkewedLengths(16, 15, 5);
+    }
+    options.lengths = test::SkewedLengths(25, 15, 3);
+    options.distances = test::SkewedLengths(54, 15, 4);
+    LzStreamWriter writer(k64K);
+    writer.BeginCodeBlock(options);
+    std::mt19937 random(8);
+    for (std::uint32_t s = 0; s < 256; ++s) writer.Literal(static_cast<std::uint8_t>(s));
+    for (std::uint32_t d : {50u, 40u, 30u, 20u}) writer.Match(3, d);
+    for (int step = 0; step < 30000; ++step) {
+      const std::size_t have = writer.expected.size();
+      switch (random() % 6) {
+        case 0: writer.Match(2, 1 + random() % 256); break;
+        case 1: writer.Match(3, 1 + random() % std::min<std::size_t>(have, 32768)); break;
+        case 2: writer.LongMatch(4 + random() % 256, 1 + random() % std::min<std::size_t>(have, k64K)); break;
+        case 3: writer.Rep(random() % 4, 3 + random() % 250); break;
+        default: writer.Literal(static_cast<std::uint8_t>(random())); break;
+      }
+    }
+    writer.EndBlock();
+    SCOPED_TRACE(c.what);
+    ExpectDecodes(writer, k64K);
+  }
+}
+
 TEST_F(LzDecoderTest, MatchCopiesAtEveryLengthAndDistanceBoundary) {
   // Copies move whole 8- and 4-byte pieces where the distance allows; each
   // must give the byte-by-byte result and write nothing past its end. After
