@@ -146,8 +146,7 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
   std::uint32_t rep[4] = {repDistances_[0], repDistances_[1], repDistances_[2], repDistances_[3]};
   FastResult status = FastResult::kDecoded;
 
-  do {
-    bits.Refill();
+  const auto mainSymbol = [&]() {
     std::uint32_t symbol;
     if constexpr (kTwoTables) {
       const bool second = previous > switchSymbol;
@@ -157,10 +156,26 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
       symbol = bits.Symbol(mainA_, lookupA, shiftA);
     }
     --symbolsLeft;
+    return symbol;
+  };
+
+  do {
+    bits.Refill();
+    std::uint32_t symbol = mainSymbol();
 
     if (symbol < 256) [[likely]] {
       window[pos++] = static_cast<std::uint8_t>(symbol);
-      continue;
+      // A second symbol on the same refill: the first took at most 15 of the
+      // 32 or more valid bits, so the next 15 are there; only the fields that
+      // may follow it need the refill. The loop's own checks come first (no
+      // word was read since the last ones).
+      if (pos >= posLimit || symbolsLeft == 0) break;
+      symbol = mainSymbol();
+      if (symbol < 256) {
+        window[pos++] = static_cast<std::uint8_t>(symbol);
+        continue;
+      }
+      bits.Refill();
     }
 
     std::uint32_t length;
