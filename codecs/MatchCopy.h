@@ -9,7 +9,11 @@
 // reads (and, before the first lap, the zeros or older entry's bytes that a
 // stream reaching before its start must see unchanged). So the copy saves the
 // kMatchCopySlop bytes behind the match end first and puts them back last;
-// the caller only guarantees that they are inside the window.
+// the caller only guarantees that they are inside the window. Where the
+// caller knows that those bytes were never written (still the zeros of the
+// fresh allocation), it says so and the copy writes zeros back without
+// reading them: a read of an untouched page would map it once for the read
+// and fault again for the first write.
 //
 // Why the pieces read only final bytes: with a distance of at least the piece
 // size, every piece's source ends before the piece begins. Shorter distances
@@ -35,13 +39,13 @@ inline void Copy8(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, 
 // Copies length bytes (at least 1) to `to` from `to - distance` (distance at
 // least 1, the source wholly before `to` in memory). The kMatchCopySlop bytes
 // from to + length on must be inside the same buffer; they are left as they
-// were.
-inline void CopyMatchWithSlop(std::uint8_t* to, std::uint32_t distance, std::uint32_t length) {
+// were. slopIsZero: they are all 0 (never written), so they need not be read.
+inline void CopyMatchWithSlop(std::uint8_t* to, std::uint32_t distance, std::uint32_t length, bool slopIsZero) {
   using match_copy_detail::Copy16;
   using match_copy_detail::Copy8;
   std::uint8_t* const end = to + length;
-  std::uint8_t saved[kMatchCopySlop];
-  std::memcpy(saved, end, kMatchCopySlop);
+  std::uint8_t saved[kMatchCopySlop] = {};
+  if (!slopIsZero) std::memcpy(saved, end, kMatchCopySlop);
   const std::uint8_t* from = to - distance;
   if (distance >= 16) [[likely]] {
     Copy16(to, from);

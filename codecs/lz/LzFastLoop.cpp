@@ -138,6 +138,9 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
   const bool extended = extendedDistances_;
 
   std::size_t pos = startPos;
+  // Bytes from here on are still the allocation's zeros (the slop of a match
+  // copy is put back as it was, so the loop never changes that).
+  const std::size_t writtenEnd = out.writtenEnd > startPos ? out.writtenEnd : startPos;
   std::uint32_t symbolsLeft = blockSymbolsLeft_;
   [[maybe_unused]] std::uint32_t previous = previousSymbol_;
   std::uint32_t lastDistance = lastDistance_;
@@ -250,7 +253,7 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
     // behind the window start.
     const std::uint32_t ringDistance = ((distance - 1) & mask) + 1;
     if (ringDistance <= pos) [[likely]] {
-      CopyMatchWithSlop(window + pos, ringDistance, length);
+      CopyMatchWithSlop(window + pos, ringDistance, length, pos + length >= writtenEnd);
     } else {
       for (std::uint32_t i = 0; i < length; ++i) window[pos + i] = window[(pos + i - distance) & mask];
     }
@@ -259,6 +262,7 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
 
   reader.SetBitPosition(bits.Position());
   out.writePos = static_cast<std::uint32_t>(pos);
+  out.writtenEnd = static_cast<std::uint32_t>(pos > writtenEnd ? pos : writtenEnd);
   const std::uint64_t decoded = pos - startPos;
   remaining_ -= static_cast<std::int64_t>(decoded);
   decoded_ = decodedAtStart + decoded;

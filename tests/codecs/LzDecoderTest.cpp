@@ -326,6 +326,36 @@ TEST_F(LzDecoderTest, RawBlockEndingAtTheWindowEndFlushesAndWraps) {
   ExpectDecodes(writer, kWindow);
 }
 
+TEST_F(LzDecoderTest, MatchCopiesLeaveTheWindowAheadAsItWas) {
+  // The copies write past a match end and put those bytes back: the older
+  // entry's bytes ahead of a shorter non-solid entry, and the zeros of a
+  // fresh window past the last entry, are still there afterwards.
+  constexpr std::uint32_t kWindow = 1u << 17;
+  LzStreamWriter first(kWindow);
+  first.BeginCodeBlock({});
+  for (std::uint8_t b : Text(80000, 12)) first.Literal(b);
+  first.EndBlock();
+  ExpectDecodes(first, kWindow);
+  const std::vector<std::uint8_t> older = first.expected;
+
+  for (const std::uint32_t solid : {0u, 4u}) {
+    LzStreamWriter next(kWindow, solid != 0 ? older : std::vector<std::uint8_t>{});
+    next.BeginCodeBlock({});
+    for (std::uint8_t b : Text(300, 13)) next.Literal(b);
+    for (std::uint32_t length : {4u, 17u, 40u, 259u}) next.LongMatch(length, 1 + length % 7 * 9);
+    next.EndBlock();
+    ExpectDecodes(next, kWindow, solid);
+    const std::uint8_t* window = decoder->Output().window;
+    const std::size_t end = next.expected.size();
+    SCOPED_TRACE(solid);
+    if (solid == 0) {
+      EXPECT_TRUE(std::equal(older.begin() + static_cast<std::ptrdiff_t>(end), older.end(), window + end));
+    }
+    EXPECT_TRUE(std::all_of(window + std::max<std::size_t>(end, older.size()), window + kWindow,
+                            [](std::uint8_t b) { return b == 0; }));
+  }
+}
+
 TEST_F(LzDecoderTest, SolidEntryReachesIntoThePreviousOne) {
   LzStreamWriter first(k64K);
   first.BeginCodeBlock({});

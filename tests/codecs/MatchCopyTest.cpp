@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -17,12 +18,16 @@ TEST(MatchCopyTest, EqualsTheByteByByteCopyAndKeepsTheBytesBehind) {
   std::mt19937 random(3);
   for (std::uint32_t distance = 1; distance <= 40; ++distance) {
     for (std::uint32_t length : {1u, 2u, 3u, 4u, 7u, 8u, 9u, 13u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 100u, 259u}) {
-      std::vector<std::uint8_t> buffer(kBefore + length + kMatchCopySlop);
-      for (std::uint8_t& b : buffer) b = static_cast<std::uint8_t>(random());
-      std::vector<std::uint8_t> expected = buffer;
-      for (std::uint32_t i = 0; i < length; ++i) expected[kBefore + i] = expected[kBefore + i - distance];
-      CopyMatchWithSlop(buffer.data() + kBefore, distance, length);
-      ASSERT_EQ(buffer, expected) << "distance " << distance << ", length " << length;
+      for (const bool slopIsZero : {false, true}) {
+        // Behind the match: older bytes, or the zeros of memory never written.
+        std::vector<std::uint8_t> buffer(kBefore + length + kMatchCopySlop);
+        for (std::uint8_t& b : buffer) b = static_cast<std::uint8_t>(random());
+        if (slopIsZero) std::fill(buffer.end() - kMatchCopySlop, buffer.end(), 0);
+        std::vector<std::uint8_t> expected = buffer;
+        for (std::uint32_t i = 0; i < length; ++i) expected[kBefore + i] = expected[kBefore + i - distance];
+        CopyMatchWithSlop(buffer.data() + kBefore, distance, length, slopIsZero);
+        ASSERT_EQ(buffer, expected) << "distance " << distance << ", length " << length << ", zeros " << slopIsZero;
+      }
     }
   }
 }
