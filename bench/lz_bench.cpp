@@ -2,7 +2,8 @@
 // decoder on what it produced, beside zlib's deflate at levels 1, 6 and 9 on
 // the same bytes. The input is the file named by LBX_BENCH_FILE, or a built-in
 // mix of text-like, binary and random data. Each encoder benchmark reports the
-// packed size as a share of the input in the counter "ratio".
+// packed size as a share of the input in the counter "ratio". Each decoder
+// benchmark also reports the fastest repetition ("min").
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -93,14 +95,34 @@ void BM_LzEncode(benchmark::State& state) {
   state.counters["ratio"] = static_cast<double>(packed) / static_cast<double>(input.size());
 }
 
-void BM_LzDecode(benchmark::State& state) {
+// The input packed at each level once, however many repetitions decode it
+// (levels 5 to 9 encode at a few MB/s).
+struct PackedAtLevel {
+  lbx::LzPackedEntry entry;
+  std::uint32_t dictionarySize = 0;
+};
+
+const PackedAtLevel& Packed(std::uint32_t level) {
+  static std::map<std::uint32_t, PackedAtLevel> packed;
+  auto found = packed.find(level);
+  if (found != packed.end()) return found->second;
   const Bytes& input = Input();
   lbx::LzEncoderOptions options;
-  options.level = static_cast<std::uint32_t>(state.range(0));
+  options.level = level;
   options.sizeHint = input.size();
   lbx::LzEncoder encoder(options);
-  lbx::LzPackedEntry entry;
-  encoder.Encode(input, false, &entry);
+  PackedAtLevel& result = packed[level];
+  encoder.Encode(input, false, &result.entry);
+  result.dictionarySize = encoder.DictionarySize();
+  return result;
+}
+
+double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+void BM_LzDecode(benchmark::State& state) {
+  const Bytes& input = Input();
+  const PackedAtLevel& packed = Packed(static_cast<std::uint32_t>(state.range(0)));
+  const lbx::LzPackedEntry& entry = packed.entry;
 
   MemoryInput source;
   lbx::BitReader bits;
@@ -112,7 +134,7 @@ void BM_LzDecode(benchmark::State& state) {
   lbx::DecodeContext context{&result, &record, &source, &bits, &discard, &none, nullptr, 0};
   lbx::LzDecoder decoder;
   decoder.Setup(context);
-  const lbx::DecodeRequest request{entry.streamHeaderFlag, 0, encoder.DictionarySize()};
+  const lbx::DecodeRequest request{entry.streamHeaderFlag, 0, packed.dictionarySize};
   for (auto _ : state) {
     record = lbx::UnpackRecord{};
     record.unpackedSize = input.size();
@@ -155,9 +177,11 @@ void BM_ZlibUncompress(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LzEncode)->DenseRange(1, 9)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_LzDecode)->Arg(1)->Arg(5)->Arg(9)->Unit(benchmark::kMillisecond);
+// With --benchmark_repetitions, "min" is the figure to compare on a shared
+// machine: other load only ever makes a run slower.
+BENCHMARK(BM_LzDecode)->Arg(1)->Arg(5)->Arg(9)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_ZlibCompress)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
 
 }  // namespace
 

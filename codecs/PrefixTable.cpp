@@ -3,6 +3,7 @@
 #include "codecs/PrefixTable.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace lbx {
@@ -16,10 +17,26 @@ ResultCode PrefixTable::Create(std::uint32_t symbolCount, std::uint32_t bitWidth
   tableSize_ = 1u << bitWidth;
   shift_ = 32 - bitWidth;
   lengths_.reset(new (std::nothrow) std::uint32_t[symbolCount]());
-  lookup_.reset(new (std::nothrow) std::uint16_t[tableSize_]());
+  // A two-level table needs the first level beside the long codes' tail of
+  // the full-width table.
+  const std::uint32_t lookupSize = bitWidth > kPrimaryBits ? tableSize_ + (1u << kPrimaryBits) : tableSize_;
+  lookup_.reset(new (std::nothrow) std::uint16_t[lookupSize]());
   if (!lengths_ || !lookup_) return kResultNoMemory;
   return kResultOk;
 }
+
+namespace {
+
+// count entries of one value from `to` on, four at a time in 8-byte stores
+// (the ranges of codes are powers of two, mostly 4 entries or more).
+void FillEntries(std::uint16_t* to, std::uint32_t count, std::uint16_t entry) {
+  const std::uint64_t four = entry * 0x0001000100010001ull;
+  std::uint32_t i = 0;
+  for (; i + 4 <= count; i += 4) std::memcpy(to + i, &four, sizeof(four));
+  for (; i < count; ++i) to[i] = entry;
+}
+
+}  // namespace
 
 bool PrefixTable::BuildTable() {
   std::uint32_t count[kMaxCodeLength + 1] = {};
@@ -29,11 +46,10 @@ bool PrefixTable::BuildTable() {
     ++count[length];
   }
 
-  // A complete code (the sound case) whose longest code is shorter than
-  // bitWidth decodes the same from a table only as wide as that code: every
-  // entry of the wide table would repeat the entry of its shorter prefix. The
-  // narrow table is filled in a fraction of the time, which counts because a
-  // table is rebuilt for every block. The sum is exact in 32 bits here.
+  // A complete code (the sound case) is laid out at the width of its longest
+  // code, or in two levels when that is wider than kPrimaryBits: every entry
+  // of a wider table would only repeat the entry of its shorter prefix. The
+  // sum is exact in 32 bits here.
   std::uint32_t longest = 0;
   std::uint32_t kraft = 0;
   for (std::uint32_t length = 1; length <= kMaxCodeLength; ++length) {
@@ -42,25 +58,46 @@ bool PrefixTable::BuildTable() {
     kraft += count[length] << (kMaxCodeLength - length);
   }
   if (kraft == (1u << kMaxCodeLength) && longest <= bitWidth_) {
+    // Canonical ranges at the full width `longest`.
     std::uint32_t position = 0;
     std::uint32_t offsets[kMaxCodeLength + 1];
     for (std::uint32_t length = 1; length <= longest; ++length) {
       offsets[length] = position;
       position += count[length] << (longest - length);
     }
+    std::uint16_t* const lookup = lookup_.get();
+    const std::uint32_t primaryBits = longest < kPrimaryBits ? longest : kPrimaryBits;
+    const std::uint32_t drop = longest - primaryBits;  // full-width bits below the first level
+    longBase_ = 0;
+    if (drop != 0) {
+      // The long codes start at a multiple of 2^drop: everything before them
+      // is a whole number of first-level entries.
+      const std::uint32_t longStart = offsets[primaryBits + 1];
+      FillEntries(lookup + (longStart >> drop), (1u << primaryBits) - (longStart >> drop), 0);
+      longBase_ = longStart - (1u << primaryBits);
+    }
     for (std::uint32_t s = 0; s < symbolCount_; ++s) {
       const std::uint32_t length = lengths_[s];
       if (length == 0) continue;
       const std::uint32_t first = offsets[length];
       const std::uint32_t span = 1u << (longest - length);
-      std::fill(lookup_.get() + first, lookup_.get() + first + span,
-                static_cast<std::uint16_t>((length << kLengthShift) | s));
       offsets[length] = first + span;
+      const auto entry = static_cast<std::uint16_t>((length << kLengthShift) | s);
+      if (length <= primaryBits) {
+        FillEntries(lookup + (first >> drop), span >> drop, entry);
+      } else {
+        FillEntries(lookup + (first - longBase_), span, entry);
+      }
     }
-    shift_ = 32 - longest;
+    shift_ = 32 - primaryBits;
+    longShift_ = drop != 0 ? 32 - longest : shift_;
     return true;
   }
+  // One level at the full width. Should an entry be left unfilled (0, a link
+  // by its value), its long lookup is the same entry again.
   shift_ = 32 - bitWidth_;
+  longShift_ = shift_;
+  longBase_ = 0;
 
   // First lookup entry of each length. The sums are kept in 16 bits, as the
   // format defines them; the range check of the fill below still keeps every

@@ -1,16 +1,22 @@
-// Canonical prefix codes decoded by one table lookup.
+// Canonical prefix codes decoded by table lookup.
 //
-// A table of bitWidth bits has an entry for every bitWidth-bit prefix of the
-// input: the symbol whose code begins it, with the code's length beside it, so
-// decoding is one peek at the bit reader's 32-bit look-ahead, one load and one
-// Skip, whatever the code length. Codes are canonical: shorter codes first,
-// codes of one length in increasing symbol order, most significant bit first.
+// Codes are canonical: shorter codes first, codes of one length in increasing
+// symbol order, most significant bit first.
 //
-// Lookup entries are 16 bits, (length << 11) | symbol, which halves the cache
-// footprint of a 15-bit table against 32-bit entries. A table is only decoded
-// from after BuildTable accepted its lengths; every accepted code is complete,
-// so every entry is filled. A complete code whose longest code is shorter than
-// bitWidth gets a lookup only that wide.
+// Why it is fast: a lookup entry is 16 bits, (length << 11) | symbol, and the
+// first-level table is at most kPrimaryBits wide (2^11 entries, 4 KiB), so the
+// tables of a block stay in the first-level cache; a full 15-bit table would
+// be 64 KiB and miss it on most symbols. Codes longer than kPrimaryBits are
+// rare by their nature (each is used less than once in 2048 symbols). In a
+// canonical code they are the numerically largest, so every first-level entry
+// from some index on is a link (entry 0, length 0), and the entries of all the
+// long codes together form the tail of the full-width table: one second
+// lookup, at the bits of the longest code minus a fixed base, finds them. The
+// table is also filled in a fraction of the time of a full-width one, which
+// counts because the main tables are rebuilt for every block.
+//
+// A table is only decoded from after BuildTable accepted its lengths; every
+// accepted code fills every entry it can reach.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +33,9 @@ class PrefixTable {
   static constexpr std::uint32_t kMaxCodeLength = 16;
   static constexpr std::uint32_t kMaxSymbols = 1u << 11;
   static constexpr std::uint32_t kLengthShift = 11;
+  static constexpr std::uint32_t kPrimaryBits = 11;
+  // Entries below this are links to the long codes (there is no code of length 0).
+  static constexpr std::uint32_t kLinkLimit = 1u << kLengthShift;
 
   // Allocates the length and lookup arrays once: kResultOk or kResultNoMemory.
   // bitWidth is 1 to kMaxBitWidth, symbolCount 1 to kMaxSymbols.
@@ -37,10 +46,16 @@ class PrefixTable {
   bool BuildTable();
 
   std::uint32_t ReadSymbol(BitReader& bits) const {
-    const std::uint32_t entry = lookup_[bits.Peek() >> shift_];
+    const std::uint32_t peek = bits.Peek();
+    std::uint32_t entry = lookup_[peek >> shift_];
+    if (entry < kLinkLimit) [[unlikely]] entry = LongEntry(peek);
     bits.Skip(entry >> kLengthShift);
     return entry & (kMaxSymbols - 1);
   }
+
+  // The entry of a code longer than the first level, from the same 32-bit
+  // look-ahead whose first-level entry was a link.
+  std::uint32_t LongEntry(std::uint32_t peek) const { return lookup_[(peek >> longShift_) - longBase_]; }
 
   // The ways a block header sends the lengths; each ends with BuildTable and
   // returns its verdict.
@@ -48,8 +63,9 @@ class PrefixTable {
   bool ReadLengthsDelta(BitReader& bits);                           // each length relative to the previous one
   bool ReadLengthsPreCoded(BitReader& bits, const PrefixTable& preCode);
 
-  // The lookup and its shift on a 32-bit look-ahead, for decoders that peek
-  // from their own bit buffer: entry = Lookup()[peek >> LookupShift()].
+  // The first-level lookup and its shift on a 32-bit look-ahead, for decoders
+  // that peek from their own bit buffer: entry = Lookup()[peek >> LookupShift()],
+  // and LongEntry(peek) when that entry is below kLinkLimit.
   const std::uint16_t* Lookup() const { return lookup_.get(); }
   std::uint32_t LookupShift() const { return shift_; }
 
@@ -62,7 +78,9 @@ class PrefixTable {
   std::uint32_t symbolCount_ = 0;
   std::uint32_t tableSize_ = 0;
   std::uint32_t bitWidth_ = 0;
-  std::uint32_t shift_ = 31;  // 32 - the width the lookup was built for (at most bitWidth_)
+  std::uint32_t shift_ = 31;  // 32 - the width of the first level (at most bitWidth_)
+  std::uint32_t longShift_ = 31;  // 32 - the longest code, when there are links
+  std::uint32_t longBase_ = 0;    // full-width index of the first long entry, minus its place in lookup_
   std::unique_ptr<std::uint32_t[]> lengths_;
   std::unique_ptr<std::uint16_t[]> lookup_;
 };

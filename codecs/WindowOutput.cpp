@@ -45,6 +45,7 @@ ResultCode WindowOutput::ResizeWindow(std::uint32_t solid, std::uint32_t size) {
   // outside it).
   writePos = 0;
   flushedPos = 0;
+  writtenEnd = 0;
   return kResultOk;
 }
 
@@ -53,6 +54,7 @@ void WindowOutput::WriteOutput(const std::uint8_t* bytes, std::uint32_t count) {
 }
 
 void WindowOutput::FlushWindow() {
+  if (writePos > writtenEnd) writtenEnd = writePos;  // a whole lap at the window end
   UnpackRecord& record = *context_->unpack;
   if (record.outputRemaining <= 0) return;
   if (writePos == windowSize && flushedPos == windowSize) {

@@ -73,6 +73,10 @@ class WindowOutput {
   std::uint8_t* outputBuffer = nullptr;  // where the filters work, so that the window stays unfiltered
   std::uint32_t writePos = 0;
   std::uint32_t flushedPos = 0;
+  // Positions from here on were never written since the window was allocated
+  // (still zero). Writes run in order from a position that is at most this,
+  // so the largest writePos seen at a flush or a fast decoding run bounds them.
+  std::uint32_t writtenEnd = 0;
   OutputFilters filters = {};
 
  private:

@@ -96,6 +96,9 @@ bool LzDecoder::DecodeRawBlock(const RawBlockHeader& raw) {
   // Raw bytes go straight into the window without wrapping; an empty block
   // would let a stream that ran past its end loop for ever.
   if (DamagedIf(result, raw.byteCount == 0 || raw.byteCount > output_.windowSize - output_.writePos)) return false;
+  // A block that fails half way has still written some of its bytes.
+  const std::uint32_t blockEnd = output_.writePos + raw.byteCount;
+  if (blockEnd > output_.writtenEnd) output_.writtenEnd = blockEnd;
   if (!raw_.Decode(raw, output_.window + output_.writePos)) return false;
   output_.writePos += raw.byteCount;
   decoded_ += raw.byteCount;

@@ -58,6 +58,8 @@ class LzDecoder final : public EntryDecoder {
   // (LzFastLoop.cpp): kNone when not even one could (near the window end, the
   // bit reader's refill point or a block end), then DecodeSymbol takes a step.
   FastResult DecodeFast(BitReader& reader);
+  template <bool kTwoTables>
+  FastResult DecodeFastWith(BitReader& reader);
   // One main symbol; false when the entry must stop (damaged data).
   bool DecodeSymbol(BitReader& bits);
   bool ReadDistance(BitReader& bits, std::uint32_t* distance);

@@ -5,14 +5,15 @@
 // write position in the window object; every byte stored into the window may
 // alias them, so the compiler reloads and stores them around each store. Here
 // the bit position is a 64-bit buffer (next bit at bit 63) with a count, the
-// write position and the counts are locals, and the object fields are written
-// back once when the loop ends.
+// write position is a local that also stands for the decoded count, and the
+// object fields are written back once when the loop ends. Matches copy in
+// whole 16-byte pieces (MatchCopy.h) instead of calling memcpy.
 //
 // The loop only runs where nothing but symbols can happen, so it needs no test
 // of the slow cases inside:
 //   - the write position stays at least kFastWindowMargin bytes before the
-//     window end, so no literal or match of up to kLzMaxMatchLength bytes can
-//     reach it and flush;
+//     window end, so no literal or match of up to kLzMaxMatchLength bytes (nor
+//     the slop its copy saves and restores) can reach it and flush;
 //   - it stops at the block end, at the entry end and at the decoded count of
 //     the next progress report, the points at which the outer loop does its
 //     work between steps;
@@ -31,7 +32,8 @@ namespace lbx {
 namespace {
 
 constexpr std::uint32_t kLzMaxMatchLength = (1u << kLzEscapeLengthBits) - 1 + kLzEscapeLengthBase;  // 16640
-constexpr std::uint32_t kFastWindowMargin = kLzMaxMatchLength + 1;
+// A match may leave its copy slop behind it; it must stay inside the window.
+constexpr std::uint32_t kFastWindowMargin = kLzMaxMatchLength + kMatchCopySlop + 1;
 constexpr std::uint32_t kWordsPerStep = 4;  // main symbol, length or distance symbol, distance field, low bits
 
 // The bit reader's stream position in registers. Bits below the `available`
@@ -71,8 +73,11 @@ struct RegisterBits {
     Consume(n);
     return value;
   }
-  std::uint32_t Symbol(const std::uint16_t* lookup, std::uint32_t shift) {
-    const std::uint32_t entry = lookup[buffer >> shift];
+  // A symbol of `table`, whose first level and shift (on this 64-bit buffer)
+  // the loop keeps in registers.
+  std::uint32_t Symbol(const PrefixTable& table, const std::uint16_t* lookup, std::uint32_t shift) {
+    std::uint32_t entry = lookup[buffer >> shift];
+    if (entry < PrefixTable::kLinkLimit) [[unlikely]] entry = table.LongEntry(static_cast<std::uint32_t>(buffer >> 32));
     Consume(entry >> PrefixTable::kLengthShift);
     return entry & (PrefixTable::kMaxSymbols - 1);
   }
@@ -81,11 +86,18 @@ struct RegisterBits {
 }  // namespace
 
 LzDecoder::FastResult LzDecoder::DecodeFast(BitReader& reader) {
+  // Two copies of the loop: in one-table mode the table never changes, so that
+  // loop carries neither the previous symbol nor a second table.
+  return twoTables_ ? DecodeFastWith<true>(reader) : DecodeFastWith<false>(reader);
+}
+
+template <bool kTwoTables>
+LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
   WindowOutput& out = output_;
   const std::uint32_t windowSize = out.windowSize;
-  std::uint32_t writePos = out.writePos;
+  const std::uint32_t startPos = out.writePos;
   const std::uint32_t wordLimit = BitReader::kRefillIndex - kWordsPerStep;
-  if (windowSize - writePos <= kFastWindowMargin || (reader.BitPosition() >> 5) + 2 > wordLimit ||
+  if (windowSize - startPos <= kFastWindowMargin || (reader.BitPosition() >> 5) + 2 > wordLimit ||
       blockSymbolsLeft_ == 0 || *context_->result != kResultOk) {
     // A result set at the last progress report (a cancel) still lets one
     // step run, as between any two steps: DecodeSymbol takes it.
@@ -93,15 +105,19 @@ LzDecoder::FastResult LzDecoder::DecodeFast(BitReader& reader) {
   }
 
   // Literals and matches move the decoded count and the write position alike,
-  // so one limit covers the entry end, the next progress report and the
-  // window margin.
-  std::uint64_t decoded = decoded_;
-  const std::uint64_t entryEnd = decoded + static_cast<std::uint64_t>(remaining_);
+  // so the loop keeps only the write position, and one limit on it covers the
+  // entry end, the next progress report and the window margin.
+  const std::uint64_t decodedAtStart = decoded_;
+  const std::uint64_t entryEnd = decodedAtStart + static_cast<std::uint64_t>(remaining_);
   std::uint64_t limit = out.NextProgressAt();
   if (limit > entryEnd) limit = entryEnd;
-  const std::uint64_t windowLimit = decoded + (windowSize - kFastWindowMargin - writePos);
+  const std::uint64_t windowLimit = decodedAtStart + (windowSize - kFastWindowMargin - startPos);
   if (limit > windowLimit) limit = windowLimit;
-  if (decoded >= limit) return FastResult::kNone;
+  if (decodedAtStart >= limit) return FastResult::kNone;
+  // The same limits as window positions (the entry end may lie past the
+  // window end; a match is only checked against it).
+  const std::size_t posLimit = startPos + static_cast<std::size_t>(limit - decodedAtStart);
+  const std::uint64_t posEntryEnd = startPos + (entryEnd - decodedAtStart);
 
   RegisterBits bits;
   bits.Start(reader);
@@ -109,9 +125,9 @@ LzDecoder::FastResult LzDecoder::DecodeFast(BitReader& reader) {
   const std::uint32_t mask = windowSize - 1;
   const std::uint16_t* const lookupA = mainA_.Lookup();
   const std::uint32_t shiftA = mainA_.LookupShift() + 32;
-  const std::uint16_t* const lookupB = twoTables_ ? mainB_.Lookup() : lookupA;
-  const std::uint32_t shiftB = twoTables_ ? mainB_.LookupShift() + 32 : shiftA;
-  const std::uint32_t switchSymbol = twoTables_ ? switchSymbol_ : ~0u;
+  const std::uint16_t* const lookupB = kTwoTables ? mainB_.Lookup() : lookupA;
+  const std::uint32_t shiftB = kTwoTables ? mainB_.LookupShift() + 32 : shiftA;
+  const std::uint32_t switchSymbol = switchSymbol_;
   const std::uint16_t* const lengthLookup = lengths_.Lookup();
   const std::uint32_t lengthShift = lengths_.LookupShift() + 32;
   const std::uint16_t* const distanceLookup = distances_.Lookup();
@@ -121,38 +137,61 @@ LzDecoder::FastResult LzDecoder::DecodeFast(BitReader& reader) {
   const DistanceSlots& slots = *slots_;
   const bool extended = extendedDistances_;
 
+  std::size_t pos = startPos;
+  // Bytes from here on are still the allocation's zeros (the slop of a match
+  // copy is put back as it was, so the loop never changes that).
+  const std::size_t writtenEnd = out.writtenEnd > startPos ? out.writtenEnd : startPos;
   std::uint32_t symbolsLeft = blockSymbolsLeft_;
-  std::uint32_t previous = previousSymbol_;
+  [[maybe_unused]] std::uint32_t previous = previousSymbol_;
   std::uint32_t lastDistance = lastDistance_;
   std::uint32_t lastRepLength = lastRepLength_;
   std::uint32_t lastRepDistance = lastRepDistance_;
   std::uint32_t rep[4] = {repDistances_[0], repDistances_[1], repDistances_[2], repDistances_[3]};
   FastResult status = FastResult::kDecoded;
 
+  const auto mainSymbol = [&]() {
+    std::uint32_t symbol;
+    if constexpr (kTwoTables) {
+      const bool second = previous > switchSymbol;
+      symbol = bits.Symbol(second ? mainB_ : mainA_, second ? lookupB : lookupA, second ? shiftB : shiftA);
+      previous = symbol;
+    } else {
+      symbol = bits.Symbol(mainA_, lookupA, shiftA);
+    }
+    --symbolsLeft;
+    return symbol;
+  };
+
   do {
     bits.Refill();
-    const bool second = previous > switchSymbol;
-    const std::uint32_t symbol = bits.Symbol(second ? lookupB : lookupA, second ? shiftB : shiftA);
-    previous = symbol;
-    --symbolsLeft;
+    std::uint32_t symbol = mainSymbol();
 
-    if (symbol < 256) {
-      window[writePos++] = static_cast<std::uint8_t>(symbol);
-      ++decoded;
-      continue;
+    if (symbol < 256) [[likely]] {
+      window[pos++] = static_cast<std::uint8_t>(symbol);
+      // A second symbol on the same refill: the first took at most 15 of the
+      // 32 or more valid bits, so the next 15 are there; only the fields that
+      // may follow it need the refill. The loop's own checks come first (no
+      // word was read since the last ones).
+      if (pos >= posLimit || symbolsLeft == 0) break;
+      symbol = mainSymbol();
+      if (symbol < 256) {
+        window[pos++] = static_cast<std::uint8_t>(symbol);
+        continue;
+      }
+      bits.Refill();
     }
 
     std::uint32_t length;
     std::uint32_t distance;
     if (symbol >= kLzFirstLong) {
-      if (symbol == kLzLongEscape) {
+      if (symbol == kLzLongEscape) [[unlikely]] {
         length = bits.Bits(kLzEscapeLengthBits) + kLzEscapeLengthBase;
       } else {
         const std::uint32_t i = symbol - kLzFirstLong;
         length = kLengthBase[i] + bits.Bits(kLengthBits[i]) + 4;
       }
       bits.Refill();
-      const std::uint32_t slot = bits.Symbol(distanceLookup, distanceShift);
+      const std::uint32_t slot = bits.Symbol(distances_, distanceLookup, distanceShift);
       if (DamagedIf(context_->result, slot >= slots.slotCount)) {
         status = FastResult::kDamaged;
         break;
@@ -162,7 +201,7 @@ LzDecoder::FastResult LzDecoder::DecodeFast(BitReader& reader) {
       std::uint32_t extra;
       if (extended && extraBits >= 4) {
         extra = bits.Bits(extraBits - 4) << 4;
-        extra += bits.Symbol(lowLookup, lowShift);
+        extra += bits.Symbol(lowBits_, lowLookup, lowShift);
       } else {
         extra = bits.Bits(extraBits);
       }
@@ -178,8 +217,8 @@ LzDecoder::FastResult LzDecoder::DecodeFast(BitReader& reader) {
     } else if (symbol >= kLzFirstRepeat) {
       lastRepDistance = rep[symbol - kLzFirstRepeat];
       bits.Refill();
-      const std::uint32_t t = bits.Symbol(lengthLookup, lengthShift);
-      if (t == kLzRepeatEscape) {
+      const std::uint32_t t = bits.Symbol(lengths_, lengthLookup, lengthShift);
+      if (t == kLzRepeatEscape) [[unlikely]] {
         length = bits.Bits(kLzEscapeLengthBits) + kLzEscapeLengthBase;
       } else {
         length = kLengthBase[t] + bits.Bits(kLengthBits[t]) + 2 + (lastRepDistance > 32767 ? 1 : 0);
@@ -195,13 +234,12 @@ LzDecoder::FastResult LzDecoder::DecodeFast(BitReader& reader) {
         status = FastResult::kDamaged;
         break;
       }
-      window[writePos] = window[(writePos - lastDistance) & mask];
-      ++writePos;
-      ++decoded;
+      window[pos] = window[(pos - lastDistance) & mask];
+      ++pos;
       continue;
     }
 
-    if (DamagedIf(context_->result, distance == 0 || length > entryEnd - decoded)) {
+    if (DamagedIf(context_->result, distance == 0 || length > posEntryEnd - pos)) {
       status = FastResult::kDamaged;
       break;
     }
@@ -210,24 +248,26 @@ LzDecoder::FastResult LzDecoder::DecodeFast(BitReader& reader) {
     rep[2] = rep[1];
     rep[1] = rep[0];
     rep[0] = distance;
-    // The distance as it lands in the ring (1 to windowSize); the write never
-    // reaches the window end here, only the source may lie behind its start.
+    // The distance as it lands in the ring (1 to windowSize); the write and
+    // its slop never reach the window end here, only the source may lie
+    // behind the window start.
     const std::uint32_t ringDistance = ((distance - 1) & mask) + 1;
-    if (ringDistance <= writePos) {
-      CopyMatchForward(window + writePos, ringDistance, length);
+    if (ringDistance <= pos) [[likely]] {
+      CopyMatchWithSlop(window + pos, ringDistance, length, pos + length >= writtenEnd);
     } else {
-      for (std::uint32_t i = 0; i < length; ++i) window[writePos + i] = window[(writePos + i - distance) & mask];
+      for (std::uint32_t i = 0; i < length; ++i) window[pos + i] = window[(pos + i - distance) & mask];
     }
-    writePos += length;
-    decoded += length;
-  } while (decoded < limit && symbolsLeft != 0 && bits.next <= wordLimit);
+    pos += length;
+  } while (pos < posLimit && symbolsLeft != 0 && bits.next <= wordLimit);
 
   reader.SetBitPosition(bits.Position());
-  out.writePos = writePos;
-  remaining_ -= static_cast<std::int64_t>(decoded - decoded_);
-  decoded_ = decoded;
+  out.writePos = static_cast<std::uint32_t>(pos);
+  out.writtenEnd = static_cast<std::uint32_t>(pos > writtenEnd ? pos : writtenEnd);
+  const std::uint64_t decoded = pos - startPos;
+  remaining_ -= static_cast<std::int64_t>(decoded);
+  decoded_ = decodedAtStart + decoded;
   blockSymbolsLeft_ = symbolsLeft;
-  previousSymbol_ = previous;
+  if constexpr (kTwoTables) previousSymbol_ = previous;  // only two-table mode reads it
   lastDistance_ = lastDistance;
   lastRepLength_ = lastRepLength;
   lastRepDistance_ = lastRepDistance;

@@ -125,6 +125,45 @@ TEST_F(LzDecoderTest, MatchesOfEveryKindAcrossTheWindowEnd) {
   ExpectDecodes(writer, kWindow);
 }
 
+TEST_F(LzDecoderTest, CodesLongerThanTheFirstLookupLevel) {
+  // Every table with codes up to 15 bits, so that symbols, lengths, distance
+  // slots and low bits also take the second lookup level inside the fast loop
+  // and in the one-symbol step, in both table modes.
+  struct Case {
+    const char* what;
+    bool twoTables;
+  };
+  const Case cases[] = {{"one table", false}, {"two tables, extended distances", true}};
+  for (const Case& c : cases) {
+    CodeBlockOptions options;
+    options.mainA = test::SkewedLengths(311, 15, 1);
+    if (c.twoTables) {
+      options.mainB = test::SkewedLengths(311, 14, 2);
+      options.lowBits = test::SkewedLengths(16, 15, 5);
+    }
+    options.lengths = test::SkewedLengths(25, 15, 3);
+    options.distances = test::SkewedLengths(54, 15, 4);
+    LzStreamWriter writer(k64K);
+    writer.BeginCodeBlock(options);
+    std::mt19937 random(8);
+    for (std::uint32_t s = 0; s < 256; ++s) writer.Literal(static_cast<std::uint8_t>(s));
+    for (std::uint32_t d : {50u, 40u, 30u, 20u}) writer.Match(3, d);
+    for (int step = 0; step < 30000; ++step) {
+      const std::size_t have = writer.expected.size();
+      switch (random() % 6) {
+        case 0: writer.Match(2, 1 + random() % 256); break;
+        case 1: writer.Match(3, 1 + random() % std::min<std::size_t>(have, 32768)); break;
+        case 2: writer.LongMatch(4 + random() % 256, 1 + random() % std::min<std::size_t>(have, k64K)); break;
+        case 3: writer.Rep(random() % 4, 3 + random() % 250); break;
+        default: writer.Literal(static_cast<std::uint8_t>(random())); break;
+      }
+    }
+    writer.EndBlock();
+    SCOPED_TRACE(c.what);
+    ExpectDecodes(writer, k64K);
+  }
+}
+
 TEST_F(LzDecoderTest, MatchCopiesAtEveryLengthAndDistanceBoundary) {
   // Copies move whole 8- and 4-byte pieces where the distance allows; each
   // must give the byte-by-byte result and write nothing past its end. After
@@ -285,6 +324,36 @@ TEST_F(LzDecoderTest, RawBlockEndingAtTheWindowEndFlushesAndWraps) {
   writer.LongMatch(100, 1500);
   writer.EndBlock();
   ExpectDecodes(writer, kWindow);
+}
+
+TEST_F(LzDecoderTest, MatchCopiesLeaveTheWindowAheadAsItWas) {
+  // The copies write past a match end and put those bytes back: the older
+  // entry's bytes ahead of a shorter non-solid entry, and the zeros of a
+  // fresh window past the last entry, are still there afterwards.
+  constexpr std::uint32_t kWindow = 1u << 17;
+  LzStreamWriter first(kWindow);
+  first.BeginCodeBlock({});
+  for (std::uint8_t b : Text(80000, 12)) first.Literal(b);
+  first.EndBlock();
+  ExpectDecodes(first, kWindow);
+  const std::vector<std::uint8_t> older = first.expected;
+
+  for (const std::uint32_t solid : {0u, 4u}) {
+    LzStreamWriter next(kWindow, solid != 0 ? older : std::vector<std::uint8_t>{});
+    next.BeginCodeBlock({});
+    for (std::uint8_t b : Text(300, 13)) next.Literal(b);
+    for (std::uint32_t length : {4u, 17u, 40u, 259u}) next.LongMatch(length, 1 + length % 7 * 9);
+    next.EndBlock();
+    ExpectDecodes(next, kWindow, solid);
+    const std::uint8_t* window = decoder->Output().window;
+    const std::size_t end = next.expected.size();
+    SCOPED_TRACE(solid);
+    if (solid == 0) {
+      EXPECT_TRUE(std::equal(older.begin() + static_cast<std::ptrdiff_t>(end), older.end(), window + end));
+    }
+    EXPECT_TRUE(std::all_of(window + std::max<std::size_t>(end, older.size()), window + kWindow,
+                            [](std::uint8_t b) { return b == 0; }));
+  }
 }
 
 TEST_F(LzDecoderTest, SolidEntryReachesIntoThePreviousOne) {

@@ -2,7 +2,9 @@
 // from the writing side, for building test streams.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "BitWriter.h"
@@ -38,6 +40,29 @@ inline std::vector<std::uint32_t> FlatLengths(std::uint32_t n) {
   std::vector<std::uint32_t> lengths(n, length);
   std::uint32_t shorter = (1u << length) - n;  // each shorter code frees one slot of length L
   for (std::uint32_t s = 0; s < shorter; ++s) lengths[s] = length - 1;
+  return lengths;
+}
+
+// A complete code over n symbols (n > longest) whose longest code is exactly
+// `longest` bits, with many different lengths in between, in a shuffled
+// symbol order: codes of every length on both sides of the decoder's
+// first-level width. The seed picks the code.
+inline std::vector<std::uint32_t> SkewedLengths(std::uint32_t n, std::uint32_t longest, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  // Split leaves of a code tree: first a chain down to `longest`, then random
+  // leaves above it, until there are n.
+  std::vector<std::uint32_t> lengths = {1, 1};
+  while (lengths.back() < longest) {
+    lengths.back() += 1;
+    lengths.push_back(lengths.back());
+  }
+  while (lengths.size() < n) {
+    const std::size_t pick = random() % lengths.size();
+    if (lengths[pick] >= longest) continue;
+    lengths[pick] += 1;
+    lengths.push_back(lengths[pick]);
+  }
+  std::shuffle(lengths.begin(), lengths.end(), random);
   return lengths;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "BitWriter.h"
@@ -56,6 +57,39 @@ TEST(PrefixTableTest, AssignsCanonicalCodesShortestFirst) {
     for (std::uint32_t s = 0; s < c.codes.size(); ++s) EXPECT_EQ(table.ReadSymbol(reader.bits), s);
     for (std::uint32_t s = c.codes.size(); s-- > 0;) EXPECT_EQ(table.ReadSymbol(reader.bits), s);
     EXPECT_EQ(reader.bits.ReadBits(10), 0x3A5u) << "each code consumed exactly its length";
+  }
+}
+
+TEST(PrefixTableTest, LongCodesDecodeThroughTheSecondLevel) {
+  // Codes longer than the first level take a second lookup; a long code must
+  // come out the same as a short one, consume exactly its length, and a table
+  // rebuilt with other lengths must forget the old links.
+  struct Case {
+    std::uint32_t symbols;
+    std::uint32_t longest;
+  };
+  const Case cases[] = {{311, 11}, {311, 12}, {311, 15}, {54, 15}, {25, 13}, {16, 15}};
+  std::mt19937 random(11);
+  for (const Case& c : cases) {
+    PrefixTable table;
+    ASSERT_EQ(table.Create(c.symbols, 15), kResultOk);
+    for (std::uint32_t seed = 0; seed < 3; ++seed) {
+      const std::vector<std::uint32_t> lengths = test::SkewedLengths(c.symbols, c.longest, seed);
+      for (std::uint32_t s = 0; s < c.symbols; ++s) table.Lengths()[s] = lengths[s];
+      ASSERT_TRUE(table.BuildTable());
+      const test::PrefixCodeWriter code(lengths);
+      std::vector<std::uint32_t> sent;
+      for (std::uint32_t s = 0; s < c.symbols; ++s) sent.push_back(s);  // every symbol once
+      for (int i = 0; i < 2000; ++i) sent.push_back(random() % c.symbols);
+      BitWriter writer;
+      for (std::uint32_t s : sent) code.Put(writer, s);
+      writer.Put(0x1B7, 9);
+      Reader reader(writer);
+      for (std::size_t i = 0; i < sent.size(); ++i) {
+        ASSERT_EQ(table.ReadSymbol(reader.bits), sent[i]) << c.symbols << " symbols, longest " << c.longest << ", at " << i;
+      }
+      EXPECT_EQ(reader.bits.ReadBits(9), 0x1B7u);
+    }
   }
 }
 

@@ -1,0 +1,36 @@
+// The piecewise match copy against the byte-by-byte copy it stands for: every
+// distance up to past the largest piece, lengths around each piece size, and
+// the bytes behind the match, which it writes over and must put back.
+#include "codecs/MatchCopy.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace lbx {
+namespace {
+
+TEST(MatchCopyTest, EqualsTheByteByByteCopyAndKeepsTheBytesBehind) {
+  constexpr std::uint32_t kBefore = 64;
+  std::mt19937 random(3);
+  for (std::uint32_t distance = 1; distance <= 40; ++distance) {
+    for (std::uint32_t length : {1u, 2u, 3u, 4u, 7u, 8u, 9u, 13u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 100u, 259u}) {
+      for (const bool slopIsZero : {false, true}) {
+        // Behind the match: older bytes, or the zeros of memory never written.
+        std::vector<std::uint8_t> buffer(kBefore + length + kMatchCopySlop);
+        for (std::uint8_t& b : buffer) b = static_cast<std::uint8_t>(random());
+        if (slopIsZero) std::fill(buffer.end() - kMatchCopySlop, buffer.end(), 0);
+        std::vector<std::uint8_t> expected = buffer;
+        for (std::uint32_t i = 0; i < length; ++i) expected[kBefore + i] = expected[kBefore + i - distance];
+        CopyMatchWithSlop(buffer.data() + kBefore, distance, length, slopIsZero);
+        ASSERT_EQ(buffer, expected) << "distance " << distance << ", length " << length << ", zeros " << slopIsZero;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lbx
