@@ -10,11 +10,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <vector>
 
+#include "bench/BenchInput.h"
 #include "codecs/UnpackRecord.h"
 #include "codecs/filters/ChannelFilter.h"
 #include "codecs/filters/E8Transform.h"
@@ -58,11 +57,8 @@ Bytes MadeUpBitmap() {
 
 const Bytes& Bitmap() {
   static const Bytes bitmap = [] {
-    if (const char* path = std::getenv("LBX_BENCH_FILE")) {
-      std::ifstream file(path, std::ios::binary);
-      Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-      if (lbx::ChooseFilters(bytes).image) return bytes;
-    }
+    Bytes bytes = lbx::bench::BenchFileBytes();
+    if (lbx::ChooseFilters(bytes).image) return bytes;
     return MadeUpBitmap();
   }();
   return bitmap;

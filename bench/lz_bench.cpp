@@ -11,12 +11,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <random>
 #include <vector>
 
+#include "bench/BenchInput.h"
 #include "codecs/BitReader.h"
 #include "codecs/DecodeContext.h"
 #include "codecs/lz/LzDecoder.h"
@@ -50,33 +49,14 @@ Bytes MixedInput() {
 
 const Bytes& Input() {
   static const Bytes input = [] {
-    if (const char* path = std::getenv("LBX_BENCH_FILE")) {
-      std::ifstream file(path, std::ios::binary);
-      Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-      if (!bytes.empty()) return bytes;
-    }
+    Bytes bytes = lbx::bench::BenchFileBytes();
+    if (!bytes.empty()) return bytes;
     return MixedInput();
   }();
   return input;
 }
 
-class MemoryInput final : public lbx::PackedSource {
- public:
-  void Set(const Bytes* bytes) {
-    bytes_ = bytes;
-    position_ = 0;
-  }
-  std::int64_t ReadPacked(void* destination, std::uint32_t count) override {
-    const std::size_t n = std::min<std::size_t>(count, bytes_->size() - position_);
-    if (n != 0) std::memcpy(destination, bytes_->data() + position_, n);
-    position_ += n;
-    return static_cast<std::int64_t>(n);
-  }
-
- private:
-  const Bytes* bytes_ = nullptr;
-  std::size_t position_ = 0;
-};
+using lbx::bench::MemoryInput;
 
 void BM_LzEncode(benchmark::State& state) {
   const Bytes& input = Input();
@@ -124,7 +104,7 @@ void BM_LzDecode(benchmark::State& state) {
   const PackedAtLevel& packed = Packed(static_cast<std::uint32_t>(state.range(0)));
   const lbx::LzPackedEntry& entry = packed.entry;
 
-  MemoryInput source;
+  MemoryInput source(entry.bytes);
   lbx::BitReader bits;
   bits.Attach(&source);
   lbx::UnpackRecord record{};
@@ -142,7 +122,7 @@ void BM_LzDecode(benchmark::State& state) {
     record.packedRemaining = static_cast<std::int64_t>(entry.bytes.size());
     record.callFileSize = static_cast<std::uint32_t>(input.size());
     record.crcRegister = 0xFFFFFFFFu;
-    source.Set(&entry.bytes);
+    source.Rewind();
     decoder.DecodeFile(request);
     if (result != lbx::kResultOk || record.crcRegister != entry.dataCrc) state.SkipWithError("round trip failed");
   }

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchInput.h"
 #include "codecs/BitReader.h"
 #include "codecs/DecodeContext.h"
 #include "codecs/PackedSource.h"
@@ -20,22 +21,7 @@ namespace {
 
 constexpr std::uint32_t kWindow = 1u << 22;
 
-class MemoryInput final : public lbx::PackedSource {
- public:
-  explicit MemoryInput(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-  void Rewind() { position_ = 0; }
-  std::int64_t ReadPacked(void* destination, std::uint32_t count) override {
-    std::size_t n = bytes_.size() - position_;
-    if (n > count) n = count;
-    if (n != 0) std::memcpy(destination, bytes_.data() + position_, n);
-    position_ += n;
-    return static_cast<std::int64_t>(n);
-  }
-
- private:
-  const std::vector<std::uint8_t>& bytes_;
-  std::size_t position_ = 0;
-};
+using lbx::bench::MemoryInput;
 
 struct Entry {
   std::vector<std::uint8_t> packed;

@@ -8,12 +8,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "bench/BenchInput.h"
 #include "codecs/BitReader.h"
 #include "codecs/DecodeContext.h"
 #include "codecs/ppm/PpmDecoder.h"
@@ -42,11 +41,8 @@ Bytes MixedInput() {
 
 const Bytes& Input() {
   static const Bytes input = [] {
-    if (const char* path = std::getenv("LBX_BENCH_FILE")) {
-      std::ifstream file(path, std::ios::binary);
-      Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-      if (!bytes.empty()) return bytes;
-    }
+    Bytes bytes = lbx::bench::BenchFileBytes();
+    if (!bytes.empty()) return bytes;
     return MixedInput();
   }();
   return input;
@@ -60,22 +56,7 @@ lbx::PpmStreamOptions Options(std::int64_t order) {
   return options;
 }
 
-class MemoryInput final : public lbx::PackedSource {
- public:
-  explicit MemoryInput(const Bytes& bytes) : bytes_(bytes) {}
-  void Rewind() { position_ = 0; }
-  std::int64_t ReadPacked(void* destination, std::uint32_t count) override {
-    std::size_t n = bytes_.size() - position_;
-    if (n > count) n = count;
-    if (n != 0) std::memcpy(destination, bytes_.data() + position_, n);
-    position_ += n;
-    return static_cast<std::int64_t>(n);
-  }
-
- private:
-  const Bytes& bytes_;
-  std::size_t position_ = 0;
-};
+using lbx::bench::MemoryInput;
 
 void BM_PpmEncode(benchmark::State& state) {
   const Bytes& input = Input();

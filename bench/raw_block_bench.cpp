@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchInput.h"
 #include "codecs/AdaptiveFrequencyModel.h"
 #include "codecs/BitReader.h"
 #include "codecs/RangeDecoder.h"
@@ -66,22 +67,7 @@ void BM_DeltaInterleavedBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_DeltaInterleavedBytes);
 
-class MemoryInput final : public lbx::PackedSource {
- public:
-  explicit MemoryInput(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-  void Rewind() { position_ = 0; }
-  std::int64_t ReadPacked(void* destination, std::uint32_t count) override {
-    std::size_t n = bytes_.size() - position_;
-    if (n > count) n = count;
-    if (n != 0) std::memcpy(destination, bytes_.data() + position_, n);
-    position_ += n;
-    return static_cast<std::int64_t>(n);
-  }
-
- private:
-  const std::vector<std::uint8_t>& bytes_;
-  std::size_t position_ = 0;
-};
+using lbx::bench::MemoryInput;
 
 // One block of the sound's first differences of each byte lane (what the
 // delta channels leave for the models), coded under `channels` models.
