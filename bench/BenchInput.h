@@ -41,4 +41,10 @@ inline std::vector<std::uint8_t> BenchFileBytes() {
   return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
+// The file LBX_BENCH_FILE names, or the benchmark's own made-up input.
+inline std::vector<std::uint8_t> BenchFileOr(std::vector<std::uint8_t> (*madeUp)()) {
+  std::vector<std::uint8_t> bytes = BenchFileBytes();
+  return bytes.empty() ? madeUp() : bytes;
+}
+
 }  // namespace lbx::bench

@@ -40,11 +40,7 @@ Bytes MixedInput() {
 }
 
 const Bytes& Input() {
-  static const Bytes input = [] {
-    Bytes bytes = lbx::bench::BenchFileBytes();
-    if (!bytes.empty()) return bytes;
-    return MixedInput();
-  }();
+  static const Bytes input = lbx::bench::BenchFileOr(MixedInput);
   return input;
 }
 
