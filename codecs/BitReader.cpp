@@ -7,12 +7,22 @@ namespace lbx {
 
 std::uint32_t BitReader::Fill(std::uint32_t firstWord, std::uint32_t byteCount) {
   if (source_ == nullptr) return 0;
-  std::int64_t delivered = source_->ReadPacked(words_ + firstWord, byteCount);
+  std::int64_t delivered = source_->ReadPacked(bytes_ + firstWord * 4, byteCount);
   if (delivered <= 0) return 0;
   if (delivered > byteCount) delivered = byteCount;
   std::uint32_t words = (static_cast<std::uint32_t>(delivered) + 3) / 4;
-  WordsFromBytes(firstWord, words);
+  ToStreamOrder(firstWord, words);
   return words;
+}
+
+void BitReader::ToStreamOrder(std::uint32_t firstWord, std::uint32_t count) {
+  std::uint8_t* p = bytes_ + firstWord * 4;
+  for (std::uint32_t i = 0; i < count; ++i, p += 4) {
+    std::uint32_t word;
+    std::memcpy(&word, p, 4);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+    std::memcpy(p, &word, 4);
+  }
 }
 
 void BitReader::Reset() {
@@ -21,11 +31,11 @@ void BitReader::Reset() {
   Fill(0, kFillBytes);
   index_ = 0;
   offset_ = 0;
-  window_ = words_[0];
+  LoadWindow();
 }
 
 void BitReader::Refill() {
-  std::memmove(words_, words_ + kRefillIndex, kKeptWords * sizeof(words_[0]));
+  std::memmove(bytes_, bytes_ + kRefillIndex * 4, kKeptWords * 4);
   Fill(kKeptWords, kRefillBytes);
   index_ -= kRefillIndex;
 }

@@ -6,13 +6,15 @@
 //
 // Why it is fast: the reader keeps the next 32 stream bits ready in `window_`,
 // so any field or prefix code of up to 32 bits is one peek and one Skip, and a
-// Skip is two loads and a funnel shift. The word buffer is refilled only when
-// the position reaches word kRefillIndex, once per 16352 bytes; the last eight
-// words of a fill are moved to the front so that word[index + 1] (the look-ahead
-// of the funnel shift) always exists.
+// Skip is one 64-bit load, a byte swap and a shift. The buffer holds the words
+// with their bytes turned into stream order (most significant first), so the
+// stream is a plain big-endian byte string there: any 64 bits from any byte on
+// are one load. The buffer is refilled only when the position reaches word
+// kRefillIndex, once per 16352 bytes; the last eight words of a fill are moved
+// to the front so that the look-ahead of every load always exists.
 //
 // Invariants between calls: offset_ is 0 to 31, index_ is 0 to kRefillIndex - 1,
-// and window_ == the 32 bits starting `offset_` bits into words_[index_].
+// and window_ == the 32 bits starting `offset_` bits into word index_.
 //
 // The reader never fails and never checks how many bytes the source delivered:
 // words past the end of the entry's data keep what the buffer held before (zero
@@ -22,6 +24,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "codecs/PackedSource.h"
 
@@ -78,11 +81,19 @@ class BitReader {
   std::uint32_t ReadByte() { return ReadBits(8); }
 
   // For inner loops that keep the position in registers instead of in this
-  // object (the LZ decoder's fast loop): the word buffer, and the position as
-  // bits from its first word. A loop may read words up to kRefillIndex - 1 and
-  // hands back a position of at most kRefillIndex words; SetBitPosition then
-  // refills exactly where Skip would have.
-  const std::uint32_t* Words() const { return words_; }
+  // object (the LZ decoder's fast loop, raw blocks): the buffer in stream
+  // order, and the position as bits from its start. A loop may read the
+  // buffer's kWordCount * 4 bytes and hands back a position of at most
+  // kRefillIndex words; SetBitPosition then refills exactly where Skip would
+  // have.
+  const std::uint8_t* StreamBytes() const { return bytes_; }
+  // The 64 stream bits from byte `at` on, the first one as bit 63.
+  static std::uint64_t Load64(const std::uint8_t* at) {
+    std::uint64_t value;
+    std::memcpy(&value, at, 8);
+    if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+    return value;
+  }
   std::uint32_t BitPosition() const { return index_ * 32 + offset_; }
   void SetBitPosition(std::uint32_t position) {
     index_ = position >> 5;
@@ -93,29 +104,19 @@ class BitReader {
 
  private:
   void LoadWindow() {
-    // Funnel shift of two neighbouring words; index_ + 1 <= kRefillIndex < kWordCount.
-    std::uint64_t pair = (static_cast<std::uint64_t>(words_[index_]) << 32) | words_[index_ + 1];
-    window_ = static_cast<std::uint32_t>((pair << offset_) >> 32);
+    // Two neighbouring words; index_ + 1 <= kRefillIndex < kWordCount.
+    window_ = static_cast<std::uint32_t>((Load64(bytes_ + index_ * 4) << offset_) >> 32);
   }
 
   // Moves the kept words to the front and reads the next kRefillBytes behind them.
   void Refill();
   // Reads up to byteCount bytes into the buffer from word firstWord on.
   std::uint32_t Fill(std::uint32_t firstWord, std::uint32_t byteCount);
-  // Turns freshly read bytes into native words (a no-op on little-endian hosts).
-  void WordsFromBytes(std::uint32_t first, std::uint32_t count) {
-    if constexpr (std::endian::native == std::endian::big) {
-      for (std::uint32_t i = first; i < first + count; ++i) {
-        std::uint32_t w = words_[i];
-        words_[i] = (w >> 24) | ((w >> 8) & 0xFF00u) | ((w << 8) & 0xFF0000u) | (w << 24);
-      }
-    } else {
-      (void)first;
-      (void)count;
-    }
-  }
+  // Puts freshly read words into stream order: each little-endian word's bytes
+  // reversed, so that the most significant comes first.
+  void ToStreamOrder(std::uint32_t firstWord, std::uint32_t count);
 
-  alignas(16) std::uint32_t words_[kWordCount] = {};
+  alignas(16) std::uint8_t bytes_[kWordCount * 4] = {};
   PackedSource* source_ = nullptr;
   std::uint32_t window_ = 0;
   std::uint32_t offset_ = 0;

@@ -17,7 +17,7 @@
 //   - it stops at the block end, at the entry end and at the decoded count of
 //     the next progress report, the points at which the outer loop does its
 //     work between steps;
-//   - it reads at most kWordsPerStep words per symbol and stops that many words
+//   - it reads at most kBytesPerStep bytes per step and stops that many bytes
 //     before the bit reader's refill point, which the outer loop then crosses
 //     through the BitReader itself.
 // Damaged data ends in the same DamagedIf checks as in DecodeSymbol.
@@ -34,38 +34,39 @@ namespace {
 constexpr std::uint32_t kLzMaxMatchLength = (1u << kLzEscapeLengthBits) - 1 + kLzEscapeLengthBase;  // 16640
 // A match may leave its copy slop behind it; it must stay inside the window.
 constexpr std::uint32_t kFastWindowMargin = kLzMaxMatchLength + kMatchCopySlop + 1;
-constexpr std::uint32_t kWordsPerStep = 4;  // main symbol, length or distance symbol, distance field, low bits
+// A step refills at most three times (7 bytes each), and each refill loads 8
+// bytes: the loop stops this far before the reader's refill point.
+constexpr std::uint32_t kBytesPerStep = 3 * 7 + 8;
 
-// The bit reader's stream position in registers. Bits below the `available`
-// valid ones are 0, so a refill can OR a word in.
+// The bit reader's stream position in registers, refilled a byte at a time
+// from the reader's buffer in stream order: one load tops the buffer up to 56
+// to 63 valid bits, enough for a match's length field, distance symbol and
+// distance bits together, or for three literals. Bits below the `count` valid
+// ones are the stream's next bits or 0, so a refill can OR over them.
 struct RegisterBits {
-  const std::uint32_t* words;
-  std::uint64_t buffer;     // the next bit is bit 63
-  std::uint32_t available;  // valid bits in buffer, 0 to 64
-  std::uint32_t next;       // the word a refill loads
+  const std::uint8_t* bytes;
+  const std::uint8_t* in;  // the byte after the valid bits
+  std::uint64_t buffer;    // the next bit is bit 63
+  std::uint32_t count;     // valid bits in buffer, 0 to 63
 
   void Start(const BitReader& reader) {
-    words = reader.Words();
+    bytes = reader.StreamBytes();
     const std::uint32_t position = reader.BitPosition();
-    const std::uint32_t index = position >> 5;
-    buffer = ((static_cast<std::uint64_t>(words[index]) << 32) | words[index + 1]) << (position & 31);
-    available = 64 - (position & 31);
-    next = index + 2;
+    buffer = BitReader::Load64(bytes + (position >> 3)) << (position & 7);
+    count = 56 - (position & 7);
+    in = bytes + (position >> 3) + 7;
   }
-  std::uint32_t Position() const { return next * 32 - available; }
+  std::uint32_t Position() const { return static_cast<std::uint32_t>(in - bytes) * 8 - count; }
 
-  // At least 32 valid bits afterwards, without a branch: one word comes in
-  // when fewer than 32 are left. The load happens either way; `next` is always
-  // inside the buffer.
+  // At least 56 valid bits afterwards, without a branch.
   void Refill() {
-    const std::uint64_t take = available < 32 ? 1 : 0;
-    buffer |= (static_cast<std::uint64_t>(words[next]) << ((32 - available) & 63)) & (0 - take);
-    next += static_cast<std::uint32_t>(take);
-    available += static_cast<std::uint32_t>(take) * 32;
+    buffer |= BitReader::Load64(in) >> count;
+    in += (63 - count) >> 3;
+    count |= 56;
   }
   void Consume(std::uint32_t n) {
     buffer <<= n;
-    available -= n;
+    count -= n;
   }
   // An n-bit field, n from 0 to 32 (two shifts, so that 0 bits is 0).
   std::uint32_t Bits(std::uint32_t n) {
@@ -96,8 +97,8 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
   WindowOutput& out = output_;
   const std::uint32_t windowSize = out.windowSize;
   const std::uint32_t startPos = out.writePos;
-  const std::uint32_t wordLimit = BitReader::kRefillIndex - kWordsPerStep;
-  if (windowSize - startPos <= kFastWindowMargin || (reader.BitPosition() >> 5) + 2 > wordLimit ||
+  constexpr std::uint32_t kInLimit = BitReader::kRefillIndex * 4 - kBytesPerStep;
+  if (windowSize - startPos <= kFastWindowMargin || (reader.BitPosition() >> 3) + 7 > kInLimit ||
       blockSymbolsLeft_ == 0 || *context_->result != kResultOk) {
     // A result set at the last progress report (a cancel) still lets one
     // step run, as between any two steps: DecodeSymbol takes it.
@@ -121,6 +122,7 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
 
   RegisterBits bits;
   bits.Start(reader);
+  const std::uint8_t* const inLimit = bits.bytes + kInLimit;
   std::uint8_t* const window = out.window;
   const std::uint32_t mask = windowSize - 1;
   const std::uint16_t* const lookupA = mainA_.Lookup();
@@ -167,19 +169,25 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
     std::uint32_t symbol = mainSymbol();
 
     if (symbol < 256) [[likely]] {
+      // Up to three literals on one refill (at most 45 of its 56 bits). The
+      // loop's own checks come between them, as between any two steps.
       window[pos++] = static_cast<std::uint8_t>(symbol);
-      // A second symbol on the same refill: the first took at most 15 of the
-      // 32 or more valid bits, so the next 15 are there; only the fields that
-      // may follow it need the refill. The loop's own checks come first (no
-      // word was read since the last ones).
       if (pos >= posLimit || symbolsLeft == 0) break;
       symbol = mainSymbol();
       if (symbol < 256) {
         window[pos++] = static_cast<std::uint8_t>(symbol);
-        continue;
+        if (pos >= posLimit || symbolsLeft == 0) break;
+        symbol = mainSymbol();
+        if (symbol < 256) {
+          window[pos++] = static_cast<std::uint8_t>(symbol);
+          continue;
+        }
       }
-      bits.Refill();
     }
+    // What follows a match symbol takes at most 48 bits (an escaped length,
+    // a distance symbol and 19 distance bits); only the split distance bits
+    // of extended distances need one more refill.
+    bits.Refill();
 
     std::uint32_t length;
     std::uint32_t distance;
@@ -190,16 +198,15 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
         const std::uint32_t i = symbol - kLzFirstLong;
         length = kLengthBase[i] + bits.Bits(kLengthBits[i]) + 4;
       }
-      bits.Refill();
       const std::uint32_t slot = bits.Symbol(distances_, distanceLookup, distanceShift);
       if (DamagedIf(context_->result, slot >= slots.slotCount)) {
         status = FastResult::kDamaged;
         break;
       }
       const std::uint32_t extraBits = slots.extraBits[slot];
-      bits.Refill();
       std::uint32_t extra;
       if (extended && extraBits >= 4) {
+        bits.Refill();
         extra = bits.Bits(extraBits - 4) << 4;
         extra += bits.Symbol(lowBits_, lowLookup, lowShift);
       } else {
@@ -216,7 +223,6 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
       distance = kShort2Base[i] + bits.Bits(kShort2Bits[i]) + 1;
     } else if (symbol >= kLzFirstRepeat) {
       lastRepDistance = rep[symbol - kLzFirstRepeat];
-      bits.Refill();
       const std::uint32_t t = bits.Symbol(lengths_, lengthLookup, lengthShift);
       if (t == kLzRepeatEscape) [[unlikely]] {
         length = bits.Bits(kLzEscapeLengthBits) + kLzEscapeLengthBase;
@@ -258,7 +264,7 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
       for (std::uint32_t i = 0; i < length; ++i) window[pos + i] = window[(pos + i - distance) & mask];
     }
     pos += length;
-  } while (pos < posLimit && symbolsLeft != 0 && bits.next <= wordLimit);
+  } while (pos < posLimit && symbolsLeft != 0 && bits.in <= inLimit);
 
   reader.SetBitPosition(bits.Position());
   out.writePos = static_cast<std::uint32_t>(pos);

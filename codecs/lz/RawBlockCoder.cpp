@@ -18,7 +18,7 @@ constexpr std::uint32_t kBottom = RangeDecoder::kBottom;
 // where its own Skip would have.
 class ByteInput {
  public:
-  explicit ByteInput(BitReader* bits) : bits_(bits), words_(bits->Words()), position_(bits->BitPosition()) {}
+  explicit ByteInput(BitReader* bits) : bits_(bits), bytes_(bits->StreamBytes()), position_(bits->BitPosition()) {}
   ~ByteInput() { bits_->SetBitPosition(position_); }
   ByteInput(const ByteInput&) = delete;
   ByteInput& operator=(const ByteInput&) = delete;
@@ -28,9 +28,8 @@ class ByteInput {
       bits_->SetBitPosition(position_);
       position_ = bits_->BitPosition();
     }
-    const std::uint32_t word = position_ >> 5;
-    // word + 1 <= kRefillIndex: inside the buffer (see BitReader::Words).
-    const std::uint64_t pair = (static_cast<std::uint64_t>(words_[word]) << 32) | words_[word + 1];
+    // The word and the next one, word + 1 <= kRefillIndex: inside the buffer.
+    const std::uint64_t pair = BitReader::Load64(bytes_ + (position_ >> 5) * 4);
     const std::uint32_t byte = static_cast<std::uint32_t>((pair << (position_ & 31)) >> 56);
     position_ += 8;
     return byte;
@@ -38,7 +37,7 @@ class ByteInput {
 
  private:
   BitReader* bits_;
-  const std::uint32_t* words_;
+  const std::uint8_t* bytes_;
   std::uint32_t position_;
 };
 
