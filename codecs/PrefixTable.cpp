@@ -46,10 +46,10 @@ bool PrefixTable::BuildTable() {
     ++count[length];
   }
 
-  // A complete code (the sound case) is laid out at the width of its longest
-  // code, or in two levels when that is wider than kPrimaryBits: every entry
-  // of a wider table would only repeat the entry of its shorter prefix. The
-  // sum is exact in 32 bits here.
+  // A complete code (the sound case) has a first level of kPrimaryBits (or
+  // the whole bit width, if that is less), whatever its longest code, so that
+  // loops can index every such table with one constant shift; codes longer
+  // than the first level go to a second one. The sum is exact in 32 bits here.
   std::uint32_t longest = 0;
   std::uint32_t kraft = 0;
   for (std::uint32_t length = 1; length <= kMaxCodeLength; ++length) {
@@ -58,16 +58,17 @@ bool PrefixTable::BuildTable() {
     kraft += count[length] << (kMaxCodeLength - length);
   }
   if (kraft == (1u << kMaxCodeLength) && longest <= bitWidth_) {
-    // Canonical ranges at the full width `longest`.
+    const std::uint32_t primaryBits = bitWidth_ < kPrimaryBits ? bitWidth_ : kPrimaryBits;
+    const std::uint32_t width = longest > primaryBits ? longest : primaryBits;
+    // Canonical ranges at the full width.
     std::uint32_t position = 0;
     std::uint32_t offsets[kMaxCodeLength + 1];
     for (std::uint32_t length = 1; length <= longest; ++length) {
       offsets[length] = position;
-      position += count[length] << (longest - length);
+      position += count[length] << (width - length);
     }
     std::uint16_t* const lookup = lookup_.get();
-    const std::uint32_t primaryBits = longest < kPrimaryBits ? longest : kPrimaryBits;
-    const std::uint32_t drop = longest - primaryBits;  // full-width bits below the first level
+    const std::uint32_t drop = width - primaryBits;  // full-width bits below the first level
     longBase_ = 0;
     if (drop != 0) {
       // The long codes start at a multiple of 2^drop: everything before them
@@ -80,7 +81,7 @@ bool PrefixTable::BuildTable() {
       const std::uint32_t length = lengths_[s];
       if (length == 0) continue;
       const std::uint32_t first = offsets[length];
-      const std::uint32_t span = 1u << (longest - length);
+      const std::uint32_t span = 1u << (width - length);
       offsets[length] = first + span;
       const auto entry = static_cast<std::uint16_t>((length << kLengthShift) | s);
       if (length <= primaryBits) {
@@ -90,7 +91,7 @@ bool PrefixTable::BuildTable() {
       }
     }
     shift_ = 32 - primaryBits;
-    longShift_ = drop != 0 ? 32 - longest : shift_;
+    longShift_ = drop != 0 ? 32 - width : shift_;
     return true;
   }
   // One level at the full width. Should an entry be left unfilled (0, a link

@@ -68,6 +68,10 @@ class PrefixTable {
   // and LongEntry(peek) when that entry is below kLinkLimit.
   const std::uint16_t* Lookup() const { return lookup_.get(); }
   std::uint32_t LookupShift() const { return shift_; }
+  // Whether the first level is kPrimaryBits wide, as for every complete code
+  // of a table at least that wide (only an over-full code that the format's
+  // 16-bit sums let through gets a single level at the full width).
+  bool HasPrimaryLevel() const { return shift_ == 32 - kPrimaryBits; }
 
   std::uint32_t SymbolCount() const { return symbolCount_; }
   std::uint32_t BitWidth() const { return bitWidth_; }

@@ -74,10 +74,10 @@ struct RegisterBits {
     Consume(n);
     return value;
   }
-  // A symbol of `table`, whose first level and shift (on this 64-bit buffer)
-  // the loop keeps in registers.
-  std::uint32_t Symbol(const PrefixTable& table, const std::uint16_t* lookup, std::uint32_t shift) {
-    std::uint32_t entry = lookup[buffer >> shift];
+  // A symbol of `table`, whose first level the loop keeps in a register. The
+  // loop only runs on tables with a first level of kPrimaryBits.
+  std::uint32_t Symbol(const PrefixTable& table, const std::uint16_t* lookup) {
+    std::uint32_t entry = lookup[buffer >> (64 - PrefixTable::kPrimaryBits)];
     if (entry < PrefixTable::kLinkLimit) [[unlikely]] entry = table.LongEntry(static_cast<std::uint32_t>(buffer >> 32));
     Consume(entry >> PrefixTable::kLengthShift);
     return entry & (PrefixTable::kMaxSymbols - 1);
@@ -99,7 +99,9 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
   const std::uint32_t startPos = out.writePos;
   constexpr std::uint32_t kInLimit = BitReader::kRefillIndex * 4 - kBytesPerStep;
   if (windowSize - startPos <= kFastWindowMargin || (reader.BitPosition() >> 3) + 7 > kInLimit ||
-      blockSymbolsLeft_ == 0 || *context_->result != kResultOk) {
+      blockSymbolsLeft_ == 0 || *context_->result != kResultOk || !mainA_.HasPrimaryLevel() ||
+      (twoTables_ && !mainB_.HasPrimaryLevel()) || !lengths_.HasPrimaryLevel() || !distances_.HasPrimaryLevel() ||
+      (extendedDistances_ && !lowBits_.HasPrimaryLevel())) {
     // A result set at the last progress report (a cancel) still lets one
     // step run, as between any two steps: DecodeSymbol takes it.
     return FastResult::kNone;
@@ -126,16 +128,11 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
   std::uint8_t* const window = out.window;
   const std::uint32_t mask = windowSize - 1;
   const std::uint16_t* const lookupA = mainA_.Lookup();
-  const std::uint32_t shiftA = mainA_.LookupShift() + 32;
   const std::uint16_t* const lookupB = kTwoTables ? mainB_.Lookup() : lookupA;
-  const std::uint32_t shiftB = kTwoTables ? mainB_.LookupShift() + 32 : shiftA;
   const std::uint32_t switchSymbol = switchSymbol_;
   const std::uint16_t* const lengthLookup = lengths_.Lookup();
-  const std::uint32_t lengthShift = lengths_.LookupShift() + 32;
   const std::uint16_t* const distanceLookup = distances_.Lookup();
-  const std::uint32_t distanceShift = distances_.LookupShift() + 32;
   const std::uint16_t* const lowLookup = lowBits_.Lookup();
-  const std::uint32_t lowShift = lowBits_.LookupShift() + 32;
   const DistanceSlots& slots = *slots_;
   const bool extended = extendedDistances_;
 
@@ -155,10 +152,10 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
     std::uint32_t symbol;
     if constexpr (kTwoTables) {
       const bool second = previous > switchSymbol;
-      symbol = bits.Symbol(second ? mainB_ : mainA_, second ? lookupB : lookupA, second ? shiftB : shiftA);
+      symbol = bits.Symbol(second ? mainB_ : mainA_, second ? lookupB : lookupA);
       previous = symbol;
     } else {
-      symbol = bits.Symbol(mainA_, lookupA, shiftA);
+      symbol = bits.Symbol(mainA_, lookupA);
     }
     --symbolsLeft;
     return symbol;
@@ -198,7 +195,7 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
         const std::uint32_t i = symbol - kLzFirstLong;
         length = kLengthBase[i] + bits.Bits(kLengthBits[i]) + 4;
       }
-      const std::uint32_t slot = bits.Symbol(distances_, distanceLookup, distanceShift);
+      const std::uint32_t slot = bits.Symbol(distances_, distanceLookup);
       if (DamagedIf(context_->result, slot >= slots.slotCount)) {
         status = FastResult::kDamaged;
         break;
@@ -208,7 +205,7 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
       if (extended && extraBits >= 4) {
         bits.Refill();
         extra = bits.Bits(extraBits - 4) << 4;
-        extra += bits.Symbol(lowBits_, lowLookup, lowShift);
+        extra += bits.Symbol(lowBits_, lowLookup);
       } else {
         extra = bits.Bits(extraBits);
       }
@@ -223,7 +220,7 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
       distance = kShort2Base[i] + bits.Bits(kShort2Bits[i]) + 1;
     } else if (symbol >= kLzFirstRepeat) {
       lastRepDistance = rep[symbol - kLzFirstRepeat];
-      const std::uint32_t t = bits.Symbol(lengths_, lengthLookup, lengthShift);
+      const std::uint32_t t = bits.Symbol(lengths_, lengthLookup);
       if (t == kLzRepeatEscape) [[unlikely]] {
         length = bits.Bits(kLzEscapeLengthBits) + kLzEscapeLengthBase;
       } else {
