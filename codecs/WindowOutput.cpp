@@ -8,14 +8,15 @@
 #include "codecs/DamagedData.h"
 #include "codecs/OutputStep.h"
 #include "codecs/ReportProgress.h"
+#include "platform/Memory.h"
 
 namespace lbx {
 
 WindowOutput::~WindowOutput() { ReleaseWindow(); }
 
 void WindowOutput::ReleaseWindow() {
-  std::free(window);
-  std::free(outputBuffer);
+  platform::FreePages(window, windowSize);
+  platform::FreePages(outputBuffer, windowSize);
   window = nullptr;
   outputBuffer = nullptr;
   windowSize = 0;
@@ -33,9 +34,10 @@ ResultCode WindowOutput::ResizeWindow(std::uint32_t solid, std::uint32_t size) {
   // Zeroed memory that the system hands out untouched: a large dictionary costs
   // only the pages a stream writes, and a damaged stream that reaches before
   // its first byte reads zeros, never stale heap contents.
-  window = static_cast<std::uint8_t*>(std::calloc(size, 1));
-  outputBuffer = static_cast<std::uint8_t*>(std::calloc(size, 1));
+  window = static_cast<std::uint8_t*>(platform::AllocatePages(size));
+  outputBuffer = static_cast<std::uint8_t*>(platform::AllocatePages(size));
   if (window == nullptr || outputBuffer == nullptr) {
+    windowSize = size;  // what both blocks were asked for, to give back
     ReleaseWindow();
     SetResult(*context_, kResultNoMemory);
     return kResultNoMemory;
