@@ -19,16 +19,23 @@ constexpr std::uint32_t kMinSplitItems = 2048;    // pieces of a block are not c
 constexpr std::uint32_t kSplitPenaltyBits = 1024;  // what a cut of a block must save beyond its header
 constexpr std::uint32_t kRawStretch = 8192;       // bytes of a block weighed against raw blocks at a time
 constexpr std::uint32_t kRawStretchMargin = 512;  // bits a cut must save: a block header more, statistics split
-// Raw blocks decode about five times slower than code blocks (a serial range
-// decoder step per byte against a table lookup per symbol), so they are taken
-// only where they save more than 1/kRawSavingShare of what the code block
-// would cost. On sound, where they win most, a third keeps the raw blocks
-// that pay best: the corpus's WAV folder at -mx9 packs 9% larger than with a
-// margin of 2% and tests in less than half the time.
-constexpr std::uint64_t kRawSavingShare = 3;
+// Raw blocks decode five to eight times slower than code blocks (a serial
+// range-decoder step per byte, about 40 ns, against a table lookup per
+// symbol), so they are taken only where the LZ stage gains next to nothing:
+// where the code block still costs kRawPlainBits or more a byte and raw blocks
+// save a third of it, or elsewhere where they save half of it. On the solid
+// corpus at -mx9 (whose sound the channel filter already serves) half instead
+// of a third packs 1.5% larger and tests in 11% less time (7,610,132 bytes in
+// 175 ms against 7,499,720 in 196 ms); at -mx2 it is 1.7% larger and 14%
+// quicker. Unfiltered sound, where code blocks gain nothing, stays raw.
+constexpr std::uint64_t kRawPlainBits = 7;
 
-// Whether raw blocks of rawBits are worth taking over code of codeBits.
-bool RawPays(std::uint64_t rawBits, std::uint64_t codeBits) { return rawBits + codeBits / kRawSavingShare < codeBits; }
+// Whether raw blocks of rawBits are worth taking over code of codeBits for
+// `bytes` bytes.
+bool RawPays(std::uint64_t rawBits, std::uint64_t codeBits, std::uint64_t bytes) {
+  const std::uint64_t share = codeBits >= bytes * kRawPlainBits ? 3 : 2;
+  return rawBits + codeBits / share < codeBits;
+}
 
 // The largest distance the slot table of a window can code.
 std::uint32_t LargestDistance(const DistanceSlots& slots) {
@@ -169,7 +176,7 @@ void LzEncoder::EncodeRange(std::uint32_t from, std::uint32_t to, LzBitWriter& o
         // Raw blocks only stand a chance where LZ saves less than a delta would.
         if (forcing.blockKind == -1 && level_->rawEffort != 0 &&
             RawBlockEncoder::EstimateBits(data + p, q - p) < plan.bits) {
-          raw = RawPays(RawBits(p, q, ringPos_), plan.bits);
+          raw = RawPays(RawBits(p, q, ringPos_), plan.bits, q - p);
         }
       }
       std::uint32_t cutItem = 0;
@@ -309,7 +316,8 @@ bool LzEncoder::FindRawStretch(std::uint32_t p, const LzBlockPlan& plan, std::ui
     if (end - start < kRawStretch && i + 1 < count) continue;
     const std::uint64_t codeBits = ItemBits(items_.data() + first, i + 1 - first, *slots_, plan, previous);
     if (RawBlockEncoder::EstimateBits(data + start, end - start) + kRawStretchMargin < codeBits &&
-        RawPays(RawBits(start, end, (ringPos_ + (start - p)) & (windowSize_ - 1)) + kRawStretchMargin, codeBits)) {
+        RawPays(RawBits(start, end, (ringPos_ + (start - p)) & (windowSize_ - 1)) + kRawStretchMargin, codeBits,
+                end - start)) {
       *item = first;
       *from = start;
       *to = end;
