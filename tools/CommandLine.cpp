@@ -55,6 +55,11 @@ bool ParseVolumeSize(const std::string& text, std::uint64_t* size) {
   return true;
 }
 
+int LzMethodOfLevel(int level) {
+  // The method number only records the effort; the level decides it.
+  return level <= 2 ? 1 : level <= 4 ? 2 : level <= 6 ? 3 : 4;
+}
+
 std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* out) {
   CommandLine line;
   std::vector<std::string> plain;
@@ -176,6 +181,7 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
       return "the switch " + name + " does not apply to the command " + std::string(1, line.command);
     }
   }
+  if (line.method < 0) line.method = LzMethodOfLevel(line.level);
   const bool password = line.passwordGiven || line.askPassword;
   if (line.encryptDirectory && !password) return "the switch -mhe needs a password (-p)";
   if (line.aes128 && !password) return "the switch --aes128 needs a password (-p)";

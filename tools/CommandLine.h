@@ -29,7 +29,7 @@ struct CommandLine {
   bool encryptDirectory = false;      // -mhe: the archive directory as well (a)
   bool aes128 = false;                // --aes128: entries with AES-128 instead of AES-256 (a)
   bool yes = false;                   // -y
-  int method = 0;                     // -m0 .. -m7
+  int method = -1;                    // -m0 .. -m7; without -m, the LZ method of the level (LzMethodOfLevel)
   int level = 5;                      // -mx1 .. -mx9
   std::uint32_t dictionarySize = 0;   // -md: LZ dictionary in bytes; 0 chooses by level and input
   std::uint64_t volumeSize = 0;       // -v, bytes; 0 for one archive file
@@ -43,6 +43,10 @@ struct CommandLine {
   // a package built by lbx sfx.
   std::vector<std::uint8_t> leadingBytes;
 };
+
+// The LZ method that -mx<level> packs with when no -m is given: -m1 for
+// levels 1 and 2, -m2 for 3 and 4, -m3 for 5 and 6, -m4 for 7 to 9.
+int LzMethodOfLevel(int level);
 
 // Parses the arguments after the program name (ANSI texts). Returns an empty
 // text on success, else what is wrong, for the user.

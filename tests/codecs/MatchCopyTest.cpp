@@ -14,10 +14,10 @@ namespace lbx {
 namespace {
 
 TEST(MatchCopyTest, EqualsTheByteByByteCopyAndKeepsTheBytesBehind) {
-  constexpr std::uint32_t kBefore = 64;
+  constexpr std::uint32_t kBefore = 96;
   std::mt19937 random(3);
-  for (std::uint32_t distance = 1; distance <= 40; ++distance) {
-    for (std::uint32_t length : {1u, 2u, 3u, 4u, 7u, 8u, 9u, 13u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 100u, 259u}) {
+  for (std::uint32_t distance = 1; distance <= 70; ++distance) {
+    for (std::uint32_t length : {1u, 2u, 3u, 4u, 7u, 8u, 9u, 13u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u, 49u, 64u, 65u, 100u, 259u}) {
       for (const bool slopIsZero : {false, true}) {
         // Behind the match: older bytes, or the zeros of memory never written.
         std::vector<std::uint8_t> buffer(kBefore + length + kMatchCopySlop);

@@ -31,7 +31,7 @@ class FailureTest : public ToolTest {
 };
 
 TEST_F(FailureTest, DamagedForeignAndMissingArchives) {
-  ASSERT_EQ(Run({"a", "arc.lbx", "src"}).exitCode, 0);
+  ASSERT_EQ(Run({"a", "arc.lbx", "src", "-m0"}).exitCode, 0);
   const std::string good = ReadText(Path("arc.lbx"));
   // The packed data of a.txt is the longest run of 'a' in the file.
   const std::size_t data = good.find(std::string(3000, 'a'));
@@ -72,7 +72,7 @@ TEST_F(FailureTest, DamagedForeignAndMissingArchives) {
 
 TEST_F(FailureTest, AMissingVolumeWithoutTerminalNamesTheFile) {
   WriteText(Path("src/big.bin"), std::string(50000, 'z'));
-  ASSERT_EQ(Run({"a", "set.lbx", "src", "-v10k"}).exitCode, 0);
+  ASSERT_EQ(Run({"a", "set.lbx", "src", "-v10k", "-m0"}).exitCode, 0);
   ASSERT_TRUE(fs::exists(Path("set.003")));
   fs::remove(Path("set.002"));
   for (const std::vector<std::string>& command :

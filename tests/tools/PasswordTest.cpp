@@ -67,7 +67,7 @@ TEST_F(PasswordTest, EntriesAndDirectoryComeBackWithTheRightPassword) {
     const std::string archive = "arc" + std::to_string(index) + ".lbx";
     const std::string out = "out" + std::to_string(index++);
     SCOPED_TRACE(archive);
-    std::vector<std::string> add = {"a", archive, "src", "-pSecret 1"};
+    std::vector<std::string> add = {"a", archive, "src", "-pSecret 1", "-m0"};
     add.insert(add.end(), c.switches.begin(), c.switches.end());
     const ToolRun written = Run(add);
     ASSERT_EQ(written.exitCode, 0) << written.err;

@@ -105,12 +105,14 @@ TEST_F(RoundTripTest, VolumesAndSolidArchivesExtractLikeOneFile) {
     std::size_t volumes;  // files of the set
     const char* solid;
   } cases[] = {
-      {{"-v20k"}, 4, "Solid: no"},
-      {{"-v20k", "-s"}, 4, "Solid: yes"},
-      {{"-s"}, 1, "Solid: yes"},
+      {{"-v20k", "-m0"}, 4, "Solid: no"},
+      {{"-v20k", "-s", "-m0"}, 4, "Solid: yes"},
+      {{"-s", "-m0"}, 1, "Solid: yes"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.switches.size() == 2 ? "volumes, solid" : c.switches[0]);
+    std::string trace;
+    for (const std::string& s : c.switches) trace += s + " ";
+    SCOPED_TRACE(trace);
     fs::remove_all(Path("set"));
     fs::create_directories(Path("set"));
     std::vector<std::string> arguments = {"a", "set/arc.lbx", "src"};

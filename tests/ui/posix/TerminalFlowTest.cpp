@@ -173,7 +173,7 @@ TEST_F(TerminalFlow, MissingVolumesAreFoundInTheFolderTyped) {
   std::string big(700000, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 2654435761u) >> 13);
   WriteText(Path("src/big.bin"), big);
-  const auto package = Package("volumes", {"src/readme.txt", "src/big.bin", "--target", target.string(), "-v260k"});
+  const auto package = Package("volumes", {"src/readme.txt", "src/big.bin", "--target", target.string(), "-v260k", "-m0"});
   const fs::path moved = Path("elsewhere");
   fs::create_directories(moved);
   int volumes = 0;
