@@ -89,4 +89,23 @@ inline void CopyMatchWithSlop(std::uint8_t* to, std::uint32_t distance, std::uin
   std::memcpy(end, saved, kMatchCopySlop);
 }
 
+// Copies length bytes (at least 1) to `to` from `from`, which lies at least 16
+// bytes after `to` in memory (a source that wrapped around the ring's end),
+// as a forward byte-by-byte copy would: in 16-byte
+// pieces, each read before it is written, and every read lies at or after the
+// end of the pieces written before it. The kMatchCopySlop bytes after the
+// match and after its source must be inside the buffer; those after the match
+// are left as they were.
+inline void CopyAheadWithSlop(std::uint8_t* to, const std::uint8_t* from, std::uint32_t length, bool slopIsZero) {
+  std::uint8_t* const end = to + length;
+  std::uint8_t saved[kMatchCopySlop] = {};
+  if (!slopIsZero) std::memcpy(saved, end, kMatchCopySlop);
+  do {
+    match_copy_detail::Copy16(to, from);
+    to += 16;
+    from += 16;
+  } while (to < end);
+  std::memcpy(end, saved, kMatchCopySlop);
+}
+
 }  // namespace lbx

@@ -258,7 +258,17 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
     if (ringDistance <= pos) [[likely]] {
       CopyMatchWithSlop(window + pos, ringDistance, length, pos + length >= writtenEnd);
     } else {
-      for (std::uint32_t i = 0; i < length; ++i) window[pos + i] = window[(pos + i - distance) & mask];
+      // The source starts behind the window start, at the window end, ahead
+      // of the match in memory: copied forward, no piece reads a byte that an
+      // earlier one wrote. Where the source runs on into the window start, lies
+      // less than a piece ahead, or pieces would read past the window end,
+      // byte by byte.
+      const std::size_t source = pos + windowSize - ringDistance;
+      if (source >= pos + 16 && source + length + kMatchCopySlop <= windowSize) {
+        CopyAheadWithSlop(window + pos, window + source, length, pos + length >= writtenEnd);
+      } else {
+        for (std::uint32_t i = 0; i < length; ++i) window[pos + i] = window[(pos + i - distance) & mask];
+      }
     }
     pos += length;
   } while (pos < posLimit && symbolsLeft != 0 && bits.in <= inLimit);

@@ -32,5 +32,24 @@ TEST(MatchCopyTest, EqualsTheByteByByteCopyAndKeepsTheBytesBehind) {
   }
 }
 
+TEST(MatchCopyTest, SourceAheadEqualsTheForwardByteCopy) {
+  std::mt19937 random(4);
+  for (std::uint32_t gap = 16; gap <= 40; ++gap) {
+    for (std::uint32_t length : {1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 100u, 259u}) {
+      for (const bool slopIsZero : {false, true}) {
+        std::vector<std::uint8_t> buffer(gap + length + kMatchCopySlop);
+        for (std::uint8_t& b : buffer) b = static_cast<std::uint8_t>(random());
+        // The bytes after the match are zeros where the caller says so; they
+        // are also the source's, so the expected copy reads the zeros too.
+        if (slopIsZero) std::fill(buffer.begin() + length, buffer.begin() + length + kMatchCopySlop, 0);
+        std::vector<std::uint8_t> expected = buffer;
+        for (std::uint32_t i = 0; i < length; ++i) expected[i] = expected[i + gap];
+        CopyAheadWithSlop(buffer.data(), buffer.data() + gap, length, slopIsZero);
+        ASSERT_EQ(buffer, expected) << "gap " << gap << ", length " << length << ", zeros " << slopIsZero;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lbx

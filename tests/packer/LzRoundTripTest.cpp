@@ -114,6 +114,23 @@ TEST(LzWindowTest, EntriesAroundTheWindowSize) {
   }
 }
 
+TEST(LzWindowTest, MatchesWhoseSourceLiesBehindTheWindowStart) {
+  // Right after the ring wraps, a match can reach back past the window start
+  // to the window end: wholly (the first copy) or across it into the window
+  // start (the second, 1072 bytes before the ring end and 1928 after).
+  // Letters of 4 bits each: the copies are the only long matches.
+  constexpr std::size_t kWindow = 1u << 16;
+  Bytes data = RandomBytes(3 * kWindow, 12);
+  for (std::uint8_t& b : data) b = static_cast<std::uint8_t>('a' + (b & 15));
+  LzEncoderOptions options;
+  options.level = 5;
+  options.dictionarySize = kWindow;
+  const std::size_t plain = ExpectRoundTrip(data, options);
+  std::copy_n(data.begin() + 120000, 3000, data.begin() + 2 * kWindow + 20000);
+  std::copy_n(data.begin() + 130000, 3000, data.begin() + 2 * kWindow + 30000);
+  EXPECT_LT(ExpectRoundTrip(data, options) + 2500, plain);
+}
+
 TEST(LzWindowTest, SizeHintShrinksTheDictionary) {
   LzEncoderOptions options;
   options.level = 9;
