@@ -145,7 +145,11 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
   std::uint32_t lastDistance = lastDistance_;
   std::uint32_t lastRepLength = lastRepLength_;
   std::uint32_t lastRepDistance = lastRepDistance_;
-  std::uint32_t rep[4] = {repDistances_[0], repDistances_[1], repDistances_[2], repDistances_[3]};
+  // The repeat distances as a ring: every match shifts a distance in at the
+  // front (a repeated one too, which then stands twice), so a match costs one
+  // store and a step of the head instead of moving all four.
+  std::uint32_t repRing[4] = {repDistances_[0], repDistances_[1], repDistances_[2], repDistances_[3]};
+  std::uint32_t repHead = 0;  // repeat distance k is repRing[(repHead + k) & 3]
   FastResult status = FastResult::kDecoded;
 
   const auto mainSymbol = [&]() {
@@ -202,10 +206,19 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
       }
       const std::uint32_t extraBits = slots.extraBits[slot];
       std::uint32_t extra;
-      if (extended && extraBits >= 4) {
+      if (extended) {
+        // Whether the distance bits split (4 extra bits or more) varies from
+        // match to match and would be guessed wrong often, so both forms are
+        // worked out and the low symbol's code is consumed only for a split.
         bits.Refill();
-        extra = bits.Bits(extraBits - 4) << 4;
-        extra += bits.Symbol(lowBits_, lowLookup);
+        const bool split = extraBits >= 4;
+        const std::uint32_t high = bits.Bits(split ? extraBits - 4 : extraBits);
+        std::uint32_t entry = lowLookup[bits.buffer >> (64 - PrefixTable::kPrimaryBits)];
+        if (entry < PrefixTable::kLinkLimit) [[unlikely]] {
+          entry = lowBits_.LongEntry(static_cast<std::uint32_t>(bits.buffer >> 32));
+        }
+        bits.Consume((entry >> PrefixTable::kLengthShift) & (0u - static_cast<std::uint32_t>(split)));
+        extra = split ? (high << 4) + (entry & (PrefixTable::kMaxSymbols - 1)) : high;
       } else {
         extra = bits.Bits(extraBits);
       }
@@ -219,7 +232,7 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
       length = 2;
       distance = kShort2Base[i] + bits.Bits(kShort2Bits[i]) + 1;
     } else if (symbol >= kLzFirstRepeat) {
-      lastRepDistance = rep[symbol - kLzFirstRepeat];
+      lastRepDistance = repRing[(repHead + symbol - kLzFirstRepeat) & 3];
       const std::uint32_t t = bits.Symbol(lengths_, lengthLookup);
       if (t == kLzRepeatEscape) [[unlikely]] {
         length = bits.Bits(kLzEscapeLengthBits) + kLzEscapeLengthBase;
@@ -247,10 +260,8 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
       break;
     }
     lastDistance = distance;
-    rep[3] = rep[2];
-    rep[2] = rep[1];
-    rep[1] = rep[0];
-    rep[0] = distance;
+    repHead = (repHead - 1) & 3;
+    repRing[repHead] = distance;
     // The distance as it lands in the ring (1 to windowSize); the write and
     // its slop never reach the window end here, only the source may lie
     // behind the window start.
@@ -284,7 +295,7 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
   lastDistance_ = lastDistance;
   lastRepLength_ = lastRepLength;
   lastRepDistance_ = lastRepDistance;
-  for (std::uint32_t k = 0; k < 4; ++k) repDistances_[k] = rep[k];
+  for (std::uint32_t k = 0; k < 4; ++k) repDistances_[k] = repRing[(repHead + k) & 3];
   return status;
 }
 
