@@ -152,7 +152,7 @@ void DeltaBytesWide(DeltaState& state, std::uint8_t* data, std::uint32_t count) 
 
 void DeltaWords(DeltaState& state, std::uint8_t* data, std::uint32_t count) {
   DeltaWordRun run(state);
-  for (std::uint32_t i = 0; i + 1 < count; i += 2) run.Step(data + i);
+  run.Run(data, count / 2);
 }
 
 }  // namespace lbx

@@ -8,7 +8,10 @@
 // decoder's step is the same subtraction: y = prev(k) - x.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace lbx {
 
@@ -129,31 +132,62 @@ class DeltaWordRun {
   DeltaWordRun(const DeltaWordRun&) = delete;
   DeltaWordRun& operator=(const DeltaWordRun&) = delete;
 
-  // One little-endian sample, in place.
-  void Step(std::uint8_t* at) {
-    const std::uint32_t x = at[0] | (static_cast<std::uint32_t>(at[1]) << 8);
-    const std::uint32_t out = (static_cast<std::uint32_t>(prev_ >> shift_) - x) & keep_;
-    const std::uint32_t r0 = (static_cast<std::uint32_t>(prev_) - out) & 0xFFFF;
-    const std::uint32_t r1 = (static_cast<std::uint32_t>(prev_ >> 16) - out) & 0xFFFF;
-    const std::uint32_t r2 = (static_cast<std::uint32_t>(prev_ >> 32) - out) & 0xFFFF;
+  // `samples` little-endian samples from `data` on, in place. The loop keeps
+  // everything in locals; only a choice of distance goes through the state.
+  void Run(std::uint8_t* data, std::uint32_t samples) {
+    std::uint64_t prev = prev_;
+    std::uint32_t shift = shift_;
+    std::uint32_t keep = keep_;
+    std::uint32_t sampleCount = sampleCount_;
+    const std::uint32_t mask = mask_;
     std::uint8_t (*const histograms)[256] = state_.wordHistograms;
-    histograms[0][r0 >> 8] = 1;  // occurred: see DeltaByteRun
-    histograms[1][r0 & 0xFF] = 1;
-    histograms[2][r1 >> 8] = 1;
-    histograms[3][r1 & 0xFF] = 1;
-    histograms[4][r2 >> 8] = 1;
-    histograms[5][r2 & 0xFF] = 1;
-    prev_ = ((prev_ << 16) | out) & 0xFFFFFFFFFFFFu;
-    at[0] = static_cast<std::uint8_t>(out);
-    at[1] = static_cast<std::uint8_t>(out >> 8);
-    if ((sampleCount_ & mask_) == mask_) [[unlikely]] {
-      ChooseWordMode(state_);
-      TakeMode();
+    for (std::uint32_t i = 0; i < samples; ++i) {
+      std::uint8_t* const at = data + 2 * static_cast<std::size_t>(i);
+      const std::uint32_t x = LoadSample(at);
+      const std::uint32_t out = (static_cast<std::uint32_t>(prev >> shift) - x) & keep;
+      const std::uint32_t r0 = (static_cast<std::uint32_t>(prev) - out) & 0xFFFF;
+      const std::uint32_t r1 = (static_cast<std::uint32_t>(prev >> 16) - out) & 0xFFFF;
+      const std::uint32_t r2 = (static_cast<std::uint32_t>(prev >> 32) - out) & 0xFFFF;
+      histograms[0][r0 >> 8] = 1;  // occurred: see DeltaByteRun
+      histograms[1][r0 & 0xFF] = 1;
+      histograms[2][r1 >> 8] = 1;
+      histograms[3][r1 & 0xFF] = 1;
+      histograms[4][r2 >> 8] = 1;
+      histograms[5][r2 & 0xFF] = 1;
+      prev = ((prev << 16) | out) & 0xFFFFFFFFFFFFu;
+      StoreSample(at, out);
+      if ((sampleCount & mask) == mask) [[unlikely]] {
+        ChooseWordMode(state_);
+        TakeMode();
+        shift = shift_;
+        keep = keep_;
+      }
+      ++sampleCount;
     }
-    ++sampleCount_;
+    prev_ = prev;
+    sampleCount_ = sampleCount;
   }
 
  private:
+  static std::uint32_t LoadSample(const std::uint8_t* at) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint16_t v;
+      std::memcpy(&v, at, 2);
+      return v;
+    } else {
+      return at[0] | (static_cast<std::uint32_t>(at[1]) << 8);
+    }
+  }
+  static void StoreSample(std::uint8_t* at, std::uint32_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+      const auto w = static_cast<std::uint16_t>(v);
+      std::memcpy(at, &w, 2);
+    } else {
+      at[0] = static_cast<std::uint8_t>(v);
+      at[1] = static_cast<std::uint8_t>(v >> 8);
+    }
+  }
+
   void TakeMode() {
     const bool known = state_.mode >= 0 && state_.mode <= 2;
     shift_ = known ? 16 * static_cast<std::uint32_t>(state_.mode) : 0;
