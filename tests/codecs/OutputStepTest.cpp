@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "BitWriter.h"
 #include "DecodeHarness.h"
+#include "codecs/filters/ChannelFilter.h"
+#include "codecs/filters/E8Transform.h"
 #include "codecs/filters/FilterHeader.h"
 #include "crypto/Crc32.h"
 
@@ -174,6 +177,66 @@ TEST_F(OutputFixture, DiscardKeepsTheCrcAndAFailedWriteDoesNot) {
   Write({5, 6});  // the file was closed by Output(): the write fails
   EXPECT_EQ(harness.result, kResultDiskFull);
   EXPECT_EQ(harness.record.crcRegister, crc);
+}
+
+TEST_F(OutputFixture, LargeChunksComeOutAsTheyWouldWhole) {
+  // Chunks of a window's size are filtered a piece at a time; the result must
+  // be that of the filter on the whole chunk, with calls whose operands cross
+  // a piece boundary at every offset.
+  constexpr std::uint32_t kPiece = 65532;
+  constexpr std::uint32_t kCount = 7 * kPiece + 1000;
+  std::vector<std::uint8_t> chunk(kCount);
+  std::uint32_t seed = 9;
+  for (std::uint8_t& b : chunk) b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+  // Before the k-th boundary, a call k - 1 bytes ahead of it: its operand
+  // (4660, which the transform changes) lies after, across or before it.
+  for (std::uint32_t k = 1; k <= 6; ++k) {
+    const std::uint32_t at = k * kPiece - (k - 1);
+    const std::uint8_t call[5] = {0xE8, 0x34, 0x12, 0, 0};
+    std::copy(call, call + 5, chunk.begin() + at);
+  }
+  chunk[kCount - 8] = 0xE8;  // the last position the transform looks at
+  const struct {
+    std::uint32_t flags;
+    std::uint32_t sampleKind;
+    std::uint32_t channels;
+  } cases[] = {{kUnpackE8Transform, 0, 0},
+               {kUnpackChannelFilter, 1, 1},
+               {kUnpackChannelFilter, 0, 3},
+               {kUnpackChannelFilter, 0, 1},
+               {kUnpackChannelFilter, 2, 1},
+               {kUnpackChannelFilter | kUnpackE8Transform, 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags * 100 + c.sampleKind * 10 + c.channels);
+    std::vector<std::uint8_t> expected = chunk;
+    UnpackRecord reference{};
+    reference.callFileSize = 1u << 20;
+    reference.callPosition = 77;
+    OutputFilters whole{};
+    whole.Clear();
+    ResetChannelFilter(whole.channels, c.sampleKind);
+    if ((c.flags & kUnpackChannelFilter) != 0) {
+      ChannelFilter(whole.channels, c.sampleKind, c.channels, expected.data(), kCount);
+    }
+    if ((c.flags & kUnpackE8Transform) != 0) E8Transform(expected.data(), kCount, reference);
+
+    harness.BeginEntry({}, kCount);
+    harness.record.unpackFlags = c.flags;
+    harness.record.callFileSize = 1u << 20;
+    harness.record.callPosition = 77;
+    filters.Clear();
+    filters.sampleKind = c.sampleKind;
+    filters.channelCount = c.channels;
+    filters.filterActive = (c.flags & kUnpackChannelFilter) != 0 ? 1 : 0;
+    ResetChannelFilter(filters.channels, c.sampleKind);
+    std::vector<std::uint8_t> big(kCount);
+    WriteOutput(harness.context, filters, chunk.data(), kCount, big.data());
+    const std::vector<std::uint8_t> out = harness.Output();
+    ASSERT_EQ(out.size(), static_cast<std::size_t>(kCount));
+    EXPECT_TRUE(out == expected);
+    EXPECT_EQ(harness.record.crcRegister, Crc32Update(0xFFFFFFFFu, expected.data(), kCount));
+    EXPECT_EQ(harness.record.callPosition, 77u + ((c.flags & kUnpackE8Transform) != 0 ? kCount : 0));
+  }
 }
 
 }  // namespace
