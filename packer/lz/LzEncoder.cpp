@@ -49,7 +49,7 @@ const LzEncoder::Level& LzEncoder::LevelFor(std::uint32_t level) {
   //                                   depth nice tree   optimal passes lazy dict raw region  parts  accelerate
   static constexpr Level kLevels[9] = {{4, 16, false, false, 1, 0, 20, 0, 1u << 20, 1, 32},
                                        {8, 32, false, false, 1, 1, 21, 1, 1u << 20, 1, 64},
-                                       {4, 16, true, true, 1, 0, 22, 1, 1u << 18, 1, 256},
+                                       {6, 32, true, true, 1, 0, 22, 1, 1u << 18, 1, 256},
                                        {12, 32, true, true, 1, 0, 22, 1, 1u << 18, 1, 512},
                                        {24, 64, true, true, 1, 0, 23, 1, 1u << 18, 2, 1024},
                                        {32, 96, true, true, 1, 0, 23, 1, 1u << 18, 4, 2048},
