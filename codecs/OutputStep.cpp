@@ -24,10 +24,6 @@ void RunFilter(OutputFilters& filters, std::uint32_t flags, const std::uint8_t* 
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Pieces of the output step's small-buffer path: big enough that a file write
 // and a CRC call per piece cost nothing, small enough to stay in the cache. A
 // multiple of every channel filter's sample group (1 to 4 bytes, 2 for words).
