@@ -1,6 +1,7 @@
 // lbx a: scans the named files and folders and writes them stored or packed,
 // with their attributes, DOS time and exact times, into a new archive or set of
 // volumes; with -p enciphered (and with -mhe the directory as well).
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -144,13 +145,17 @@ std::uint32_t RunCreate(const CommandLine& line) {
   std::unique_ptr<PpmFilePacker> ppm;
   if (line.method != 0) {
     std::uint64_t total = 0;
-    for (const SourceItem& item : scan.items) total += item.size;
+    std::uint64_t largest = 0;
+    for (const SourceItem& item : scan.items) {
+      total += item.size;
+      largest = std::max(largest, item.size);
+    }
     if (line.method == 6) {
       ppm = std::make_unique<PpmFilePacker>(static_cast<std::uint32_t>(line.level), total, line.solid);
     } else {
       lz = std::make_unique<LzFilePacker>(static_cast<std::uint32_t>(line.method),
                                           static_cast<std::uint32_t>(line.level), line.dictionarySize, total,
-                                          line.solid);
+                                          largest, line.solid);
     }
   }
 

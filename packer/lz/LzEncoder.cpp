@@ -43,6 +43,13 @@ std::uint32_t LargestDistance(const DistanceSlots& slots) {
   return slots.base[last] + (1u << slots.extraBits[last]);
 }
 
+// The smallest window the format names that holds `bytes` bytes (1 or more).
+std::uint32_t SmallestWindowFor(std::uint64_t bytes) {
+  std::uint32_t log = kMinWindowLog;
+  while (log < kMaxWindowLog && (std::uint64_t{1} << log) < bytes) ++log;
+  return 1u << log;
+}
+
 }  // namespace
 
 const LzEncoder::Level& LzEncoder::LevelFor(std::uint32_t level) {
@@ -59,18 +66,19 @@ const LzEncoder::Level& LzEncoder::LevelFor(std::uint32_t level) {
   return kLevels[std::clamp<std::uint32_t>(level, 1, 9) - 1];
 }
 
+std::uint32_t LzEncoder::DefaultDictionarySize(std::uint32_t level, std::uint64_t sizeHint) {
+  const std::uint32_t levels = 1u << LevelFor(level).dictionaryLog;
+  // No point in a window beyond what there is to pack.
+  return sizeHint != 0 ? std::min(levels, SmallestWindowFor(sizeHint)) : levels;
+}
+
 LzEncoder::LzEncoder(const LzEncoderOptions& options) : options_(options) {
   level_ = &LevelFor(options.level);
-  std::uint32_t log = level_->dictionaryLog;
+  std::uint32_t log = static_cast<std::uint32_t>(std::countr_zero(DefaultDictionarySize(options.level, options.sizeHint)));
   if (options.dictionarySize != 0) {
     // A size the format cannot name (no power of two) leaves no window; Encode refuses it.
     log = std::has_single_bit(options.dictionarySize) ? static_cast<std::uint32_t>(std::countr_zero(options.dictionarySize))
                                                      : 0;
-  } else if (options.sizeHint != 0) {
-    // No point in a window beyond what there is to pack.
-    std::uint32_t needed = kMinWindowLog;
-    while (needed < log && (std::uint64_t{1} << needed) < options.sizeHint) ++needed;
-    log = needed;
   }
   windowSize_ = log <= 31 ? 1u << log : 0;
   dictionaryIndex_ = log >= kMinWindowLog ? log - kMinWindowLog : 0;
@@ -86,7 +94,10 @@ ResultCode LzEncoder::Prepare() {
     return kResultInvalidArgument;
   }
   slots_ = &SelectDistanceSlots(size);
-  maxDistance_ = std::min(size, LargestDistance(*slots_)) - 1;
+  // The reach: the window, up to the distance codes' end, and no farther than
+  // the smallest window that holds everything there is to pack.
+  const std::uint32_t needed = options_.sizeHint != 0 ? SmallestWindowFor(options_.sizeHint) : size;
+  maxDistance_ = std::min({size, LargestDistance(*slots_), needed}) - 1;
   MatchFinderConfig config{maxDistance_, level_->depth, level_->niceLength, level_->binaryTree};
   if (!finder_.Init(config)) return kResultNoMemory;
   capacity_ = maxDistance_ + 1 + kSliceBytes;

@@ -47,7 +47,10 @@ struct LzForcing {
 struct LzEncoderOptions {
   std::uint32_t level = 5;           // 1 (fastest) to 9 (smallest)
   std::uint32_t dictionarySize = 0;  // a power of two, 2^15 to 2^30; 0 chooses from sizeHint and level
-  std::uint64_t sizeHint = 0;        // bytes of all entries to come (a solid run's total), 0 if unknown
+  // Bytes of all entries to come (a solid run's total), 0 if unknown. No match
+  // reaches farther back than this, so the match finder is sized by it even
+  // where the dictionary is larger.
+  std::uint64_t sizeHint = 0;
   LzForcing forcing;
 };
 
@@ -71,6 +74,9 @@ struct LzPackedEntry {
 class LzEncoder {
  public:
   explicit LzEncoder(const LzEncoderOptions& options);
+  // The dictionary chosen where none is given: the level's, but no larger than
+  // the smallest that holds sizeHint bytes (a hint of 0: the level's).
+  static std::uint32_t DefaultDictionarySize(std::uint32_t level, std::uint64_t sizeHint);
   LzEncoder(const LzEncoder&) = delete;
   LzEncoder& operator=(const LzEncoder&) = delete;
 

@@ -26,12 +26,13 @@ bool IsLzDictionarySize(std::uint64_t size) {
 }
 
 LzFilePacker::LzFilePacker(std::uint32_t method, std::uint32_t level, std::uint32_t dictionarySize,
-                           std::uint64_t totalBytes, bool solid)
+                           std::uint64_t totalBytes, std::uint64_t largestFile, bool solid)
     : method_(method),
       level_(level),
-      dictionarySize_(dictionarySize),
+      dictionarySize_(dictionarySize != 0 || solid ? dictionarySize
+                                                   : LzEncoder::DefaultDictionarySize(level, largestFile + 1)),
       solid_(solid),
-      encoder_(std::make_unique<LzEncoder>(OptionsFor(level, dictionarySize, totalBytes))) {}
+      encoder_(std::make_unique<LzEncoder>(OptionsFor(level, dictionarySize_, totalBytes))) {}
 
 ResultCode LzFilePacker::Pack(const std::string& path, FileHeaderFields& header, std::vector<std::uint8_t>* packed) {
   std::vector<std::uint8_t> data;

@@ -4,11 +4,14 @@
 // method, dictionary bits 8 to 11 of the flags, the stream header flag, the
 // CRC and both sizes.
 //
-// Outside a solid run each file gets a dictionary no larger than itself (so
-// that the extractor allocates no more window than the file needs), and a file
-// that would not get smaller is stored (method 0) instead; inside a run every
-// file stays with the one encoder and its dictionary, because a stored entry
-// would leave a gap in the window that the decoder never sees.
+// Outside a solid run every file gets a fresh encoder but all get the same
+// dictionary, the smallest that holds the largest file: the extractor keeps
+// its window from entry to entry while the size stays, so it allocates (and
+// the system clears) one window for the archive instead of one per file. Each
+// encoder's match finder is still sized by its own file. A file that would not
+// get smaller is stored (method 0) instead. Inside a run every file stays with
+// the one encoder and its dictionary, because a stored entry would leave a gap
+// in the window that the decoder never sees.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +28,10 @@ namespace lbx {
 class LzFilePacker {
  public:
   // method 1 to 4 (recorded as given), level 1 to 9, dictionary 0 (chosen from
-  // totalBytes and the level) or a power of two from 2^15 to 2^30.
+  // the level and totalBytes in a solid run, largestFile outside one) or a
+  // power of two from 2^15 to 2^30.
   LzFilePacker(std::uint32_t method, std::uint32_t level, std::uint32_t dictionarySize, std::uint64_t totalBytes,
-               bool solid);
+               std::uint64_t largestFile, bool solid);
 
   // Reads the file at path and packs it into packed, setting the header's
   // method, flags (dictionary bits), streamHeaderFlag, dataCrc and sizes.

@@ -34,6 +34,7 @@ class LzMethodTest : public ToolTest {
     ToolTest::SetUp();
     WriteText(Path("src/prose.txt"), Prose(200000));
     WriteText(Path("src/again/prose.txt"), Prose(150000));
+    WriteText(Path("src/short.txt"), Prose(5000));
     WriteText(Path("src/noise.bin"), Noise(30000, 5));
     WriteText(Path("src/tiny.txt"), "x");
     WriteText(Path("src/empty.txt"), "");
@@ -78,8 +79,10 @@ TEST_F(LzMethodTest, EachMethodAndLevelComesBack) {
     ASSERT_EQ(prose.size(), 8u) << listing_;
     EXPECT_LT(std::stoull(prose[4]), 200000u / 4);
     EXPECT_EQ(prose[6].substr(0, 2), std::string(c.method).substr(1));
-    // Outside a solid run a file's dictionary is no larger than the file.
+    // Outside a solid run every file gets the dictionary of the largest one,
+    // no larger than it, so that the extractor keeps one window for all.
     EXPECT_NE(prose[6].find(":256K"), std::string::npos) << prose[6];
+    EXPECT_NE(ListedFields(listing_, "src\\short.txt")[6].find(":256K"), std::string::npos) << listing_;
     // Noise does not shrink: it is stored.
     EXPECT_EQ(ListedFields(listing_, "src\\noise.bin")[6].substr(0, 2), "m0") << listing_;
   }
