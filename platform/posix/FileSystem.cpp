@@ -20,6 +20,7 @@
 #include "platform/posix/FileTimeConversion.h"
 #include "platform/posix/LastError.h"
 #include "platform/posix/NativePath.h"
+#include "platform/posix/ReadAhead.h"
 
 namespace lbx::platform {
 namespace {
@@ -113,10 +114,12 @@ FileHandle OpenFile(const char* name, FileAccess access, FileShare /*share*/, Fi
       break;
   }
   if (descriptor < 0) return kInvalidFileHandle;
+  if (access == FileAccess::Read) posix::StartReadAhead(descriptor);
   return descriptor;
 }
 
 bool CloseFile(FileHandle file) {
+  posix::EndReadAhead(ToDescriptor(file));
   if (::close(ToDescriptor(file)) != 0 && errno != EINTR) return FailFromErrno(nullptr);
   return true;
 }
@@ -125,7 +128,7 @@ std::int64_t SeekFile(FileHandle file, std::int64_t distance, SeekOrigin origin)
   int whence = SEEK_SET;
   if (origin == SeekOrigin::Current) whence = SEEK_CUR;
   if (origin == SeekOrigin::End) whence = SEEK_END;
-  const off_t position = ::lseek(ToDescriptor(file), distance, whence);
+  const off_t position = posix::SeekThrough(ToDescriptor(file), distance, whence);
   if (position < 0) {
     // lseek refuses a target before the start with EINVAL; Windows names it.
     if (errno == EINVAL) {
@@ -153,7 +156,7 @@ bool ReadFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t*
   std::uint32_t total = 0;
   if (done != nullptr) *done = 0;
   while (total < count) {
-    const ssize_t got = ::read(descriptor, bytes + total, count - total);
+    const ssize_t got = posix::ReadThrough(descriptor, bytes + total, count - total);
     if (got < 0) {
       if (errno == EINTR) continue;
       if (done != nullptr) *done = total;

@@ -2,6 +2,7 @@
 // builds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -167,6 +168,65 @@ TEST(SeekFile, OriginsSizeAndNegativeTarget) {
   EXPECT_EQ(SeekFile(file, -20, SeekOrigin::Current), -1);
   EXPECT_EQ(GetLastError(), kErrorNegativeSeek);
   EXPECT_EQ(SeekFile(file, 0, SeekOrigin::Current), 8);
+  EXPECT_TRUE(CloseFile(file));
+}
+
+// Archive readers mix reads of a few bytes, seeks over data and large reads;
+// every read must bring the bytes at the position the seeks report.
+TEST(ReadFile, MixedReadsAndSeeksFollowThePosition) {
+  ScratchFolder folder;
+  const std::string name = folder / "pattern.bin";
+  std::string content(100000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 7919u) >> 5);
+  ASSERT_TRUE(WriteWholeFile(name, content));
+  const FileHandle file = OpenFile(name.c_str(), FileAccess::Read, FileShare::Read,
+                                   FileCreation::OpenExisting, 0);
+  ASSERT_NE(file, kInvalidFileHandle);
+  const auto size = static_cast<std::int64_t>(content.size());
+  std::int64_t position = 0;
+  std::uint32_t seed = 12345;
+  std::string buffer(40000, '\0');
+  for (int step = 0; step < 3000; ++step) {
+    SCOPED_TRACE(step);
+    seed = seed * 1103515245u + 12345u;
+    const std::uint32_t pick = seed >> 16;
+    static constexpr std::uint32_t kCounts[] = {1, 7, 28, 57, 4000, 8191, 8192, 16352, 16384, 40000};
+    static constexpr std::int64_t kMoves[] = {-30000, -100, -7, 0, 5, 64, 3000, 20000};
+    switch (pick % 5) {
+      case 0:
+      case 1: {
+        const std::uint32_t count = kCounts[(pick >> 3) % 10];
+        std::uint32_t done = 99;
+        ASSERT_TRUE(ReadFile(file, buffer.data(), count, &done));
+        const std::int64_t expected = std::max<std::int64_t>(0, std::min<std::int64_t>(count, size - position));
+        ASSERT_EQ(done, expected);
+        if (done != 0) {
+          ASSERT_EQ(buffer.compare(0, done, content, static_cast<std::size_t>(position), done), 0);
+        }
+        position += done;
+        break;
+      }
+      case 2: {
+        const std::int64_t move = kMoves[(pick >> 3) % 8];
+        if (position + move < 0) {
+          ASSERT_EQ(SeekFile(file, move, SeekOrigin::Current), -1);
+        } else {
+          position += move;
+          ASSERT_EQ(SeekFile(file, move, SeekOrigin::Current), position);
+        }
+        break;
+      }
+      case 3:
+        position = (pick >> 3) % (size + 50);
+        ASSERT_EQ(SeekFile(file, position, SeekOrigin::Begin), position);
+        break;
+      default:
+        position = size - (pick >> 3) % 300;
+        ASSERT_EQ(SeekFile(file, position - size, SeekOrigin::End), position);
+        break;
+    }
+    ASSERT_EQ(SeekFile(file, 0, SeekOrigin::Current), position);
+  }
   EXPECT_TRUE(CloseFile(file));
 }
 
