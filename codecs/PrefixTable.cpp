@@ -27,12 +27,18 @@ ResultCode PrefixTable::Create(std::uint32_t symbolCount, std::uint32_t bitWidth
 
 namespace {
 
-// count entries of one value from `to` on, four at a time in 8-byte stores
-// (the ranges of codes are powers of two, mostly 4 entries or more).
-void FillEntries(std::uint16_t* to, std::uint32_t count, std::uint16_t entry) {
+// count entries of one value from `to` on, eight at a time in 16-byte stores
+// (the ranges of codes are powers of two, mostly 8 entries or more: a short
+// code of a small table fills hundreds).
+[[gnu::always_inline]] inline void FillEntries(std::uint16_t* to, std::uint32_t count, std::uint16_t entry) {
   const std::uint64_t four = entry * 0x0001000100010001ull;
+  const std::uint64_t eight[2] = {four, four};
   std::uint32_t i = 0;
-  for (; i + 4 <= count; i += 4) std::memcpy(to + i, &four, sizeof(four));
+  for (; i + 8 <= count; i += 8) std::memcpy(to + i, eight, sizeof(eight));
+  if (i + 4 <= count) {
+    std::memcpy(to + i, &four, sizeof(four));
+    i += 4;
+  }
   for (; i < count; ++i) to[i] = entry;
 }
 
