@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lbx {
 
 std::uint32_t BitReader::Fill(std::uint32_t firstWord, std::uint32_t byteCount) {
@@ -17,7 +21,20 @@ std::uint32_t BitReader::Fill(std::uint32_t firstWord, std::uint32_t byteCount) 
 
 void BitReader::ToStreamOrder(std::uint32_t firstWord, std::uint32_t count) {
   std::uint8_t* p = bytes_ + firstWord * 4;
-  for (std::uint32_t i = 0; i < count; ++i, p += 4) {
+  std::uint32_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+#if defined(__SSE2__)
+    // Four words at a time: swap the 16-bit halves of each word, then the bytes
+    // of each half.
+    for (; i + 4 <= count; i += 4, p += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+      v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    }
+#endif
+  }
+  for (; i < count; ++i, p += 4) {
     std::uint32_t word;
     std::memcpy(&word, p, 4);
     if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
