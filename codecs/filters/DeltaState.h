@@ -134,41 +134,60 @@ class DeltaWordRun {
 
   // `samples` little-endian samples from `data` on, in place. The loop keeps
   // everything in locals; only a choice of distance goes through the state.
+  // It runs in stretches that end at a choice point, so that the samples
+  // between need no test for one; within a stretch the distance is fixed and
+  // whole groups of eight samples go through VectorGroups where it is built.
   void Run(std::uint8_t* data, std::uint32_t samples) {
     std::uint64_t prev = prev_;
-    std::uint32_t shift = shift_;
-    std::uint32_t keep = keep_;
     std::uint32_t sampleCount = sampleCount_;
     const std::uint32_t mask = mask_;
     std::uint8_t (*const histograms)[256] = state_.wordHistograms;
-    for (std::uint32_t i = 0; i < samples; ++i) {
-      std::uint8_t* const at = data + 2 * static_cast<std::size_t>(i);
-      const std::uint32_t x = LoadSample(at);
-      const std::uint32_t out = (static_cast<std::uint32_t>(prev >> shift) - x) & keep;
-      const std::uint32_t r0 = (static_cast<std::uint32_t>(prev) - out) & 0xFFFF;
-      const std::uint32_t r1 = (static_cast<std::uint32_t>(prev >> 16) - out) & 0xFFFF;
-      const std::uint32_t r2 = (static_cast<std::uint32_t>(prev >> 32) - out) & 0xFFFF;
-      histograms[0][r0 >> 8] = 1;  // occurred: see DeltaByteRun
-      histograms[1][r0 & 0xFF] = 1;
-      histograms[2][r1 >> 8] = 1;
-      histograms[3][r1 & 0xFF] = 1;
-      histograms[4][r2 >> 8] = 1;
-      histograms[5][r2 & 0xFF] = 1;
-      prev = ((prev << 16) | out) & 0xFFFFFFFFFFFFu;
-      StoreSample(at, out);
-      if ((sampleCount & mask) == mask) [[unlikely]] {
+    std::uint8_t* at = data;
+    std::uint32_t left = samples;
+    while (left != 0) {
+      // The next choice comes after the sample whose count has every mask bit set.
+      const std::uint64_t toChoice = static_cast<std::uint64_t>(sampleCount | mask) - sampleCount + 1;
+      const auto stretch = static_cast<std::uint32_t>(toChoice < left ? toChoice : left);
+      const std::uint32_t shift = shift_;
+      const std::uint32_t keep = keep_;
+      std::uint32_t grouped = 0;
+      if (keep != 0) grouped = VectorGroups(state_, shift / 16 + 1, at, stretch / 8, &prev) * 8;
+      for (std::uint8_t* const end = at + 2 * static_cast<std::size_t>(stretch), *p = at + 2 * grouped; p != end;
+           p += 2) {
+        const std::uint32_t x = LoadSample(p);
+        const std::uint32_t out = (static_cast<std::uint32_t>(prev >> shift) - x) & keep;
+        const std::uint32_t r0 = (static_cast<std::uint32_t>(prev) - out) & 0xFFFF;
+        const std::uint32_t r1 = (static_cast<std::uint32_t>(prev >> 16) - out) & 0xFFFF;
+        const std::uint32_t r2 = (static_cast<std::uint32_t>(prev >> 32) - out) & 0xFFFF;
+        histograms[0][r0 >> 8] = 1;  // occurred: see DeltaByteRun
+        histograms[1][r0 & 0xFF] = 1;
+        histograms[2][r1 >> 8] = 1;
+        histograms[3][r1 & 0xFF] = 1;
+        histograms[4][r2 >> 8] = 1;
+        histograms[5][r2 & 0xFF] = 1;
+        prev = ((prev << 16) | out) & 0xFFFFFFFFFFFFu;
+        StoreSample(p, out);
+      }
+      at += 2 * static_cast<std::size_t>(stretch);
+      left -= stretch;
+      sampleCount += stretch;
+      if (stretch == toChoice) {
         ChooseWordMode(state_);
         TakeMode();
-        shift = shift_;
-        keep = keep_;
       }
-      ++sampleCount;
     }
     prev_ = prev;
     sampleCount_ = sampleCount;
   }
 
  private:
+  // `groups` groups of eight samples under delta distance `distance` (1 to 3),
+  // with the same results and histogram marks as the loop in Run; `prev` as
+  // there. Returns the groups done: all of them, or 0 where the processor
+  // lacks the vector instructions.
+  static std::uint32_t VectorGroups(DeltaState& state, std::uint32_t distance, std::uint8_t* data,
+                                    std::uint32_t groups, std::uint64_t* prev);
+
   static std::uint32_t LoadSample(const std::uint8_t* at) {
     if constexpr (std::endian::native == std::endian::little) {
       std::uint16_t v;
