@@ -198,10 +198,12 @@ std::uint32_t Groups(DeltaState& state, std::uint8_t* data, std::uint32_t groups
     const __m128i r0 = _mm_sub_epi16(back1, out);
     const __m128i r1 = _mm_sub_epi16(back2, out);
     const __m128i r2 = _mm_sub_epi16(back3, out);
-    _mm_store_si128(reinterpret_cast<__m128i*>(marks[0]), _mm_packus_epi16(_mm_srli_epi16(r0, 8), _mm_srli_epi16(r1, 8)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(marks[0]),
+                    _mm_packus_epi16(_mm_srli_epi16(r0, 8), _mm_srli_epi16(r1, 8)));
     _mm_store_si128(reinterpret_cast<__m128i*>(marks[1]),
                     _mm_packus_epi16(_mm_and_si128(r0, lowBytes), _mm_and_si128(r1, lowBytes)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(marks[2]), _mm_packus_epi16(_mm_srli_epi16(r2, 8), _mm_and_si128(r2, lowBytes)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(marks[2]),
+                    _mm_packus_epi16(_mm_srli_epi16(r2, 8), _mm_and_si128(r2, lowBytes)));
     for (std::uint32_t j = 0; j < 8; ++j) {
       histograms[0][marks[0][j]] = 1;
       histograms[1][marks[1][j]] = 1;
