@@ -74,7 +74,8 @@ std::uint32_t LzEncoder::DefaultDictionarySize(std::uint32_t level, std::uint64_
 
 LzEncoder::LzEncoder(const LzEncoderOptions& options) : options_(options) {
   level_ = &LevelFor(options.level);
-  std::uint32_t log = static_cast<std::uint32_t>(std::countr_zero(DefaultDictionarySize(options.level, options.sizeHint)));
+  const std::uint32_t chosen = DefaultDictionarySize(options.level, options.sizeHint);
+  std::uint32_t log = static_cast<std::uint32_t>(std::countr_zero(chosen));
   if (options.dictionarySize != 0) {
     // A size the format cannot name (no power of two) leaves no window; Encode refuses it.
     log = std::has_single_bit(options.dictionarySize) ? static_cast<std::uint32_t>(std::countr_zero(options.dictionarySize))
