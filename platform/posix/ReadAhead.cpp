@@ -47,11 +47,9 @@ void StartReadAhead(int descriptor) {
   if (descriptor < 0 || descriptor >= kMaxDescriptors) return;
   struct stat status;
   if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return;
-  const off_t offset = ::lseek(descriptor, 0, SEEK_CUR);
-  if (offset < 0) return;
   Buffer* buffer = new (std::nothrow) Buffer;
   if (buffer == nullptr) return;
-  buffer->start = offset;
+  buffer->start = 0;  // a descriptor just opened reads from the start
   buffer->size = 0;
   buffer->at = 0;
   delete gBuffers[descriptor];  // a slot left by a descriptor closed behind our back
@@ -64,8 +62,6 @@ void EndReadAhead(int descriptor) {
   gBuffers[descriptor] = nullptr;
   delete buffer;
 }
-
-bool ReadsAhead(int descriptor) { return Find(descriptor) != nullptr; }
 
 ssize_t ReadThrough(int descriptor, unsigned char* bytes, std::uint32_t count) {
   Buffer* buffer = Find(descriptor);

@@ -22,8 +22,6 @@ void StartReadAhead(int descriptor);
 // Frees the buffer before the descriptor is closed.
 void EndReadAhead(int descriptor);
 
-// Whether the descriptor reads ahead.
-bool ReadsAhead(int descriptor);
 // read() through the buffer: bytes delivered, 0 at the end of the file, -1 with
 // errno on failure.
 ssize_t ReadThrough(int descriptor, unsigned char* bytes, std::uint32_t count);
