@@ -139,6 +139,10 @@ bool MoveFile(const char* oldName, const char* newName) {
   return ::MoveFileA(oldName, newName) != 0;
 }
 
+bool MoveFileReplacing(const char* oldName, const char* newName) {
+  return ::MoveFileExA(oldName, newName, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 std::uint32_t GetLastError() { return ::GetLastError(); }
 
 FindHandle FindFirstFile(const char* pattern, FindData* entry) {
