@@ -130,6 +130,12 @@ TEST_F(MissingVolumeTest, AKilledRunKeepsTheFileItWasToReplace) {
   ::kill(terminal.Pid(), SIGKILL);
   EXPECT_EQ(terminal.ExitCode(), 128 + SIGKILL);
   EXPECT_EQ(ReadText(Path("out/split.bin")), kOldContents);
+
+  // With every volume there, the file is replaced across them.
+  fs::rename(Path("away/set.002"), Path("set.002"));
+  const ToolRun run = Run({"x", "-y", "set.lbx", "-oout"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(ReadText(Path("out/split.bin")) == ReadText(Path("split.bin")));
 }
 
 }  // namespace
