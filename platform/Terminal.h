@@ -17,7 +17,8 @@ bool StandardErrorIsTerminal();
 // longer ends the process but is only noted; the handler does nothing else,
 // so it is safe whenever it comes. Whoever polls InterruptRequested stops the
 // work the way Cancel does. A read from the terminal that it interrupts ends
-// as at the end of the input.
+// as at the end of the input. A second Ctrl+C (or the same signal again) ends
+// the process as before.
 void CatchInterrupt();
 
 // True once an interrupt has been noted since CatchInterrupt.

@@ -33,8 +33,10 @@ void CatchInterrupt() {
   struct sigaction action {};
   action.sa_handler = NoteInterrupt;
   sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a read that the signal interrupts returns.
-  action.sa_flags = 0;
+  // No SA_RESTART: a read that the signal interrupts returns. SA_RESETHAND:
+  // the same signal again ends the process as it normally would, for a user
+  // who will not wait for the work in hand to reach its next stop.
+  action.sa_flags = SA_RESETHAND;
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
 }

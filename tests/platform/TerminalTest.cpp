@@ -5,6 +5,8 @@
 
 #include <signal.h>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 namespace lbx::platform {
@@ -20,6 +22,17 @@ TEST(CatchInterrupt, CtrlCAndTerminationAreOnlyNoted) {
   }
   char line[16];
   EXPECT_EQ(ReadTerminalLine(line, sizeof line, true), TerminalRead::Interrupted);
+}
+
+TEST(CatchInterruptDeathTest, TheSameSignalAgainEndsTheProcess) {
+  EXPECT_EXIT(
+      {
+        CatchInterrupt();
+        ::raise(SIGTERM);
+        ::raise(SIGTERM);
+        std::exit(0);
+      },
+      testing::KilledBySignal(SIGTERM), "");
 }
 
 }  // namespace
