@@ -212,11 +212,15 @@ std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& chec
     result = writer.AddFile(entry, source);
   }
   if (result == kResultOk) result = writer.Finish();
-  if (result == kResultOk && check) result = check(writer.WrittenPaths().front());
+  bool checked = true;
+  if (result == kResultOk && check) {
+    result = check(writer.WrittenPaths().front());
+    checked = result == kResultOk;
+  }
   if (result == kResultOk) result = writer.Commit();
   if (result != kResultOk) {
     writer.Abandon();
-    if (result == kResultInvalidArgument && volumes) {
+    if (result == kResultInvalidArgument && volumes && checked) {
       PrintError("lbx: a volume of " + std::to_string(line.volumeSize) +
                  " bytes cannot hold the headers of an entry, or the archive's name is one of its volume names\n");
     }
