@@ -162,6 +162,7 @@ class ArchiveExtractor final : public ArchiveReader {
   bool NotifyFileDone(const char* entryName, const char* target, std::uint64_t unpackedSize,
                       std::uint64_t packedSize, ResultCode result);
   void DecodeCurrentEntry();
+  platform::FileHandle CreateOutputFile();
   void DeletePartialFile();
   void FinishFile();
   void FillArchiveInfo(const NameList* list, ArchiveInfo* info) const;
@@ -180,6 +181,9 @@ class ArchiveExtractor final : public ArchiveReader {
   EntryRecord entry_{};
   char entryName_[kPathSize] = {};
   char targetPath_[kPathSize] = {};
+  // Where the output file is written while it is to replace an existing file
+  // (empty when it is written under its own name).
+  char outputTemporary_[kPathSize] = {};
   EntryContinuation continuation_{};
 
   // Owned objects.

@@ -44,10 +44,25 @@ bool ArchiveExtractor::NotifyFileDone(const char* entryName, const char* target,
   return false;
 }
 
+// A file that replaces an existing one is written beside it and put in its
+// place only when complete (FinishFile), so that a failed, cancelled or killed
+// run leaves the old file as it was. Where no such name can be had, the file
+// is written in place.
+platform::FileHandle ArchiveExtractor::CreateOutputFile() {
+  outputTemporary_[0] = '\0';
+  if (IsExistingFile(targetPath_) != 0) {
+    const platform::FileHandle file = CreateFileBeside(targetPath_, false, outputTemporary_, kPathSize);
+    if (file != kInvalidFileHandle) return file;
+  }
+  return CreateFileForWriting(targetPath_);
+}
+
 void ArchiveExtractor::DeletePartialFile() {
+  const char* partial = outputTemporary_[0] != '\0' ? outputTemporary_ : targetPath_;
   // The check is made again: a link put into the target's path meanwhile is
   // not followed to delete something elsewhere.
-  if (TargetStaysInside(targetFolder_, targetPath_)) FileDelete(targetPath_);
+  if (TargetStaysInside(targetFolder_, partial)) FileDelete(partial);
+  outputTemporary_[0] = '\0';
 }
 
 void ArchiveExtractor::DecodeCurrentEntry() {
@@ -82,6 +97,16 @@ void ArchiveExtractor::FinishFile() {
                    static_cast<std::uint16_t>(entry_.dosDateTime & 0xFFFFu));
   }
   CloseHandle(outputFile_);
+  if (outputTemporary_[0] != '\0') {
+    // As when it is written in place, a read-only file is replaced all the same.
+    FileResetAttributes(targetPath_);
+    if (FileReplaceWith(targetPath_, outputTemporary_) == 0) {
+      DeletePartialFile();
+      Fail(kResultFileAccess);
+      return;
+    }
+    outputTemporary_[0] = '\0';
+  }
   std::uint32_t attributes = entry_.attributes;
   switch (options_.attributeMode) {
     case 0:
@@ -133,6 +158,9 @@ bool ArchiveExtractor::ProcessFile(bool selected) {
     return false;
   }
   const std::uint64_t dataStart = entry_.headerPosition + entry_.groupSize;
+  // After a wrong password the file is written again without a second
+  // question: the old file it replaces is still there.
+  bool writeAgreed = false;
   for (;;) {
     // A wrong password brings the entry back here, to be decoded again from
     // its first packed byte.
@@ -146,7 +174,7 @@ bool ArchiveExtractor::ProcessFile(bool selected) {
       std::int32_t reply = kReplaceOverwrite;
       if (!TargetStaysInside(targetFolder_, targetPath_)) {
         reply = kReplaceRefused;
-      } else if (options_.overwriteMode != 1 && options_.overwriteMode != 2) {
+      } else if (options_.overwriteMode != 1 && options_.overwriteMode != 2 && !writeAgreed) {
         reply = AskReplace(entry_, targetPath_);
       }
       if (reply == kReplaceRefused) {
@@ -163,9 +191,10 @@ bool ArchiveExtractor::ProcessFile(bool selected) {
         return false;
       }
     }
+    writeAgreed = discardOutput_ == 0;
     bool openedHere = false;
     if (discardOutput_ == 0 && continuation_.entryContinues == 0) {
-      outputFile_ = CreateFileForWriting(targetPath_);
+      outputFile_ = CreateOutputFile();
       if (outputFile_ == kInvalidFileHandle) {
         CloseHandle(reader_.archiveFile);
         Fail(kResultFileAccess);
@@ -287,6 +316,8 @@ void ArchiveExtractor::ExtractionPass(const NameList* masks, const NameList* exc
   }
   ReleaseEntryComment(entry_);
   CloseHandle(outputFile_);
+  // A replacement the pass did not finish goes; the file it was to replace stays.
+  if (outputTemporary_[0] != '\0') DeletePartialFile();
   CloseHandle(reader_.archiveFile);
   CloseHandle(spareFile_);
 }

@@ -83,6 +83,10 @@ struct ArchiveWriter::Group {
 ArchiveWriter::ArchiveWriter() = default;
 
 ArchiveWriter::~ArchiveWriter() {
+  if (options_.temporaryFiles && !committed_) {
+    Abandon();
+    return;
+  }
   if (file_ != kInvalidFileHandle) FileClose(file_);
 }
 
@@ -139,9 +143,24 @@ ResultCode ArchiveWriter::Create(const std::string& path, ArchiveWriterOptions o
 
 ResultCode ArchiveWriter::OpenVolume() {
   const bool first = volumePaths_.size() == 1;
-  // "b" reads as well: a signer reads the volume back to hash it.
-  file_ = FileOpen(volumePaths_.back().c_str(), options_.signer ? "b" : "wb");
-  if (file_ == kInvalidFileHandle) return Fail(kResultFileAccess);
+  if (options_.temporaryFiles) {
+    // A name that Commit could not replace fails now rather than after all the work.
+    const char* path = volumePaths_.back().c_str();
+    const std::uint32_t attributes = platform::GetFileAttributes(path);
+    if (attributes != platform::kInvalidAttributes &&
+        (attributes & (platform::kAttributeReadOnly | platform::kAttributeDirectory)) != 0) {
+      return Fail(kResultFileAccess);
+    }
+    std::vector<char> temporary(volumePaths_.back().size() + 8);
+    file_ = CreateFileBeside(path, options_.signer != nullptr, temporary.data(),
+                             static_cast<std::uint32_t>(temporary.size()));
+    if (file_ == kInvalidFileHandle) return Fail(kResultFileAccess);
+    temporaryPaths_.push_back(temporary.data());
+  } else {
+    // "b" reads as well: a signer reads the volume back to hash it.
+    file_ = FileOpen(volumePaths_.back().c_str(), options_.signer ? "b" : "wb");
+    if (file_ == kInvalidFileHandle) return Fail(kResultFileAccess);
+  }
   position_ = 0;
   if (first && WriteBytes(options_.leadingBytes) != kResultOk) return result_;
   mainHeaderPosition_ = position_;
@@ -180,6 +199,7 @@ ResultCode ArchiveWriter::MakeRoomFor(std::uint64_t bytes) {
 }
 
 ResultCode ArchiveWriter::WriteBytes(std::span<const std::uint8_t> bytes) {
+  if (options_.stopRequested != nullptr && options_.stopRequested()) return Fail(kResultCancelled);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const std::uint32_t chunk = static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
@@ -393,12 +413,33 @@ ResultCode ArchiveWriter::Finish() {
   return kResultOk;
 }
 
+ResultCode ArchiveWriter::Commit() {
+  if (result_ != kResultOk) return result_;
+  if (!finished_ || committed_) return Fail(kResultInvalidArgument);
+  committed_ = true;
+  if (!options_.temporaryFiles) return kResultOk;
+  for (std::size_t i = 0; i < volumePaths_.size(); ++i) {
+    if (FileReplaceWith(volumePaths_[i].c_str(), temporaryPaths_[i].c_str()) == 0) {
+      for (std::size_t j = i; j < temporaryPaths_.size(); ++j) FileDelete(temporaryPaths_[j].c_str());
+      temporaryPaths_.clear();
+      return Fail(kResultFileAccess);
+    }
+  }
+  temporaryPaths_.clear();
+  return kResultOk;
+}
+
 void ArchiveWriter::Abandon() {
   if (file_ != kInvalidFileHandle) FileClose(file_);
   file_ = kInvalidFileHandle;
-  for (const std::string& path : volumePaths_) FileDelete(path.c_str());
+  // With temporary files nothing under the archive's own names was written.
+  for (const std::string& path : options_.temporaryFiles ? temporaryPaths_ : volumePaths_) {
+    FileDelete(path.c_str());
+  }
+  temporaryPaths_.clear();
   volumePaths_.clear();
   finished_ = true;
+  committed_ = true;
 }
 
 }  // namespace lbx

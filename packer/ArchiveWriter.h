@@ -15,9 +15,9 @@
 // so an enciphered directory stores it enciphered) and then the end block;
 // the file is opened for reading as well, so the signed bytes can be read back.
 //
-// Usage: Create, then Add... in archive order, then Finish. The first failure
-// is kept: every later call returns it without writing. Abandon deletes what
-// was written.
+// Usage: Create, then Add... in archive order, then Finish (and Commit, with
+// temporaryFiles). The first failure is kept: every later call returns it
+// without writing. Abandon deletes what was written.
 #pragma once
 
 #include <cstdint>
@@ -94,6 +94,13 @@ struct ArchiveWriterOptions {
   // its last entry, over every byte of the file in front of the block). Not
   // owned; must outlive the writer.
   const ArchiveSigner* signer = nullptr;
+  // Writes every file under a temporary name beside its own (CreateFileBeside)
+  // and gives them their names only in Commit, replacing files of those names:
+  // a run that fails or is stopped leaves an existing archive as it was. A
+  // writer that ends uncommitted deletes its temporary files.
+  bool temporaryFiles = false;
+  // Asked before every write; true stops the writer with 28001.
+  bool (*stopRequested)() = nullptr;
 };
 
 class ArchiveWriter {
@@ -101,7 +108,8 @@ class ArchiveWriter {
   ArchiveWriter();
   ArchiveWriter(const ArchiveWriter&) = delete;
   ArchiveWriter& operator=(const ArchiveWriter&) = delete;
-  // Closes an open file; an unfinished archive stays as far as it was written.
+  // Closes an open file; an unfinished archive stays as far as it was written
+  // (with temporaryFiles it is deleted).
   ~ArchiveWriter();
 
   // Creates the first (or only) archive file and writes its main header and
@@ -125,12 +133,20 @@ class ArchiveWriter {
 
   // Writes the end block, marks the last volume and closes the file.
   ResultCode Finish();
+  // With temporaryFiles, after Finish: renames every file to its own name,
+  // replacing what has that name (28002 when that fails: the files not yet
+  // renamed are deleted). Without temporaryFiles there is nothing to do.
+  ResultCode Commit();
   // Closes and deletes every file written.
   void Abandon();
 
   ResultCode GetResult() const { return result_; }
   // Paths of the files written so far, first volume first.
   const std::vector<std::string>& VolumePaths() const { return volumePaths_; }
+  // Where those files are now: their temporary names until Commit.
+  const std::vector<std::string>& WrittenPaths() const {
+    return options_.temporaryFiles ? temporaryPaths_ : volumePaths_;
+  }
 
  private:
   struct Group;
@@ -157,12 +173,14 @@ class ArchiveWriter {
 
   ArchiveWriterOptions options_;
   std::vector<std::string> volumePaths_;
+  std::vector<std::string> temporaryPaths_;  // with temporaryFiles: one per volume path
   platform::FileHandle file_ = platform::kInvalidFileHandle;
   std::uint64_t position_ = 0;           // bytes written to the current file
   std::uint64_t freshPosition_ = 0;      // position behind the current file's main header group
   std::uint64_t mainHeaderPosition_ = 0; // where the current file's main header stands
   bool created_ = false;
   bool finished_ = false;
+  bool committed_ = false;
   bool seenFile_ = false;
   ResultCode result_ = kResultOk;
   std::vector<std::uint8_t> copyBuffer_;

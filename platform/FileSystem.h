@@ -82,6 +82,11 @@ bool CreateDirectory(const char* name);
 bool RemoveDirectory(const char* name);
 // Renames a file or folder; fails when newName exists.
 bool MoveFile(const char* oldName, const char* newName);
+// Renames the file oldName to newName, replacing a file of that name in one
+// step (MoveFileEx with MOVEFILE_REPLACE_EXISTING): whoever opens newName finds
+// either the old file or the new one, never a part. Both names must lie on one
+// volume. Fails with "access denied" when newName is a folder or a read-only file.
+bool MoveFileReplacing(const char* oldName, const char* newName);
 // True when name itself (not what it points to) is a symbolic link; on Windows
 // also a junction or mount point (a reparse point that names another place).
 // False for a missing name and for ordinary files and folders. The extractor

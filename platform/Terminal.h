@@ -1,7 +1,8 @@
-// The terminal as the Linux self-extractor uses it for its dialogs: whether
-// standard error shows on one (a progress line that rewrites itself only makes
-// sense there), Ctrl+C taken as the dialog's Cancel instead of ending the
-// process in the middle of a file, and reading an answer that Ctrl+C ends.
+// The terminal as the Linux self-extractor and lbx use it: whether standard
+// error shows on one (a progress line that rewrites itself only makes sense
+// there), Ctrl+C (and a request to terminate) taken as Cancel instead of
+// ending the process in the middle of a file, and reading an answer that
+// Ctrl+C ends.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,13 @@ namespace lbx::platform {
 // True when standard error is a terminal (a console on Windows).
 bool StandardErrorIsTerminal();
 
-// From now on an interrupt (Ctrl+C; SIGINT on Linux, the console's Ctrl+C
-// event on Windows) no longer ends the process but is only noted. A read from
-// the terminal that it interrupts ends as at the end of the input.
+// From now on an interrupt (Ctrl+C or a request to terminate: SIGINT and
+// SIGTERM on Linux, the console's Ctrl+C and Ctrl+Break events on Windows) no
+// longer ends the process but is only noted; the handler does nothing else,
+// so it is safe whenever it comes. Whoever polls InterruptRequested stops the
+// work the way Cancel does. A read from the terminal that it interrupts ends
+// as at the end of the input. A second Ctrl+C (or the same signal again) ends
+// the process as before.
 void CatchInterrupt();
 
 // True once an interrupt has been noted since CatchInterrupt.

@@ -171,4 +171,28 @@ FileHandle CreateFileForWriting(const char* path) {
   return FileOpen(path, "wb");
 }
 
+FileHandle CreateFileBeside(const char* path, bool readToo, char* temporary, std::uint32_t size) {
+  if (path == nullptr || temporary == nullptr || size == 0) return kInvalidFileHandle;
+  char suffix[] = ".~lbx\0";
+  for (char attempt = '0'; attempt <= '9'; ++attempt) {
+    suffix[5] = attempt == '0' ? '\0' : attempt;
+    // A name cut to fit would be another file's name.
+    if (BoundedCopy(temporary, size, path) != 0 || BoundedAppend(temporary, size, suffix) != 0) break;
+    const FileHandle file = platform::OpenFile(
+        temporary, readToo ? platform::FileAccess::ReadWrite : platform::FileAccess::Write,
+        readToo ? platform::FileShare::ReadWrite : platform::FileShare::Read, platform::FileCreation::CreateNew,
+        platform::kAttributeArchive);
+    if (file != kInvalidFileHandle) return file;
+    const std::uint32_t error = platform::GetLastError();
+    if (error != platform::kErrorFileExists && error != platform::kErrorAlreadyExists) break;
+  }
+  temporary[0] = '\0';
+  return kInvalidFileHandle;
+}
+
+int FileReplaceWith(const char* path, const char* temporary) {
+  if (path == nullptr || temporary == nullptr) return 0;
+  return platform::MoveFileReplacing(temporary, path) ? 1 : 0;
+}
+
 }  // namespace lbx

@@ -49,4 +49,16 @@ int CreateDirectoryPath(const char* path);
 // opens it with "wb"; the invalid handle on failure.
 FileHandle CreateFileForWriting(const char* path);
 
+// A file written in place of an existing one goes under a temporary name
+// beside it first, so that an unfinished run leaves the old file as it was.
+// CreateFileBeside creates a new file named path + ".~lbx" (".~lbx1" to
+// ".~lbx9" when that name is taken), for writing and, with readToo, for
+// reading as well, and puts its name into temporary (size bytes). The invalid
+// handle, and an empty temporary, when no such name fits into size or the
+// platform refuses.
+FileHandle CreateFileBeside(const char* path, bool readToo, char* temporary, std::uint32_t size);
+// Puts the finished file temporary in the place of path, replacing a file of
+// that name in one step; 1 on success, else 0 (temporary is then left as it is).
+int FileReplaceWith(const char* path, const char* temporary);
+
 }  // namespace lbx

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,11 @@ namespace lbx {
 // The exit code of a command line that cannot be carried out as written.
 inline constexpr std::uint32_t kExitUsage = 7;
 
-std::uint32_t RunCreate(const CommandLine& line);   // a
+// Looks at a finished archive (its first file, under its temporary name)
+// before it takes the place of the old one; a failure abandons it.
+using WrittenArchiveCheck = std::function<ResultCode(const std::string& firstFile)>;
+
+std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& check = {});  // a
 std::uint32_t RunExtract(const CommandLine& line);  // x, e, t
 std::uint32_t RunList(const CommandLine& line);     // l
 // certify: the arguments after the command word.

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/Console.h"
+#include "platform/Terminal.h"
 #include "startup/BoundedText.h"
 #include "startup/LanguageTable.h"
 #include "startup/PathHelpers.h"
@@ -21,7 +22,14 @@ constexpr int kTextFilePassword = 60;
 constexpr int kTextArchivePassword = 61;
 constexpr int kTextNextVolume = 62;
 
+// Reads an answer; false at the end of the input and after an interrupt
+// (which also ends the wait for one).
+bool ReadAnswer(char* answer, std::uint32_t size, bool echo) {
+  return platform::ReadTerminalLine(answer, size, echo) == platform::TerminalRead::Line;
+}
+
 std::int32_t ProvidePassword(bool* offered, int promptText, const char* name, char* reply) {
+  if (platform::InterruptRequested()) return 0;
   ConsoleSession& session = Session();
   if (session.passwordGiven) {
     // -p is offered once; asked again means it was wrong, and the command
@@ -40,7 +48,7 @@ std::int32_t ProvidePassword(bool* offered, int promptText, const char* name, ch
   }
   PrintError(FormatLoaded(LanguageText(promptText), name) + " ");
   char typed[kPathSize];
-  if (!platform::ReadStandardInputLine(typed, sizeof typed, false) || typed[0] == '\0') return 0;
+  if (!ReadAnswer(typed, sizeof typed, false) || typed[0] == '\0') return 0;
   BoundedCopy(reply, kPathSize, typed);
   return 1;
 }
@@ -54,6 +62,7 @@ std::int32_t OnArchivePassword(std::uint32_t, const char*, char* reply, const ch
 }
 
 std::int32_t OnNextVolume(std::uint32_t, char* path, std::uint32_t, std::uint32_t disk, std::uint32_t) {
+  if (platform::InterruptRequested()) return 0;
   ConsoleSession& session = Session();
   if (!session.terminal) {
     session.volumeMissing = true;
@@ -63,12 +72,13 @@ std::int32_t OnNextVolume(std::uint32_t, char* path, std::uint32_t, std::uint32_
   PrintError("lbx: " + std::string(path) + " not found\n");
   PrintError(FormatLoaded(LanguageText(kTextNextVolume), static_cast<unsigned>(disk)) + " ");
   char folder[kPathSize];
-  if (!platform::ReadStandardInputLine(folder, sizeof folder, true) || folder[0] == '\0') return 0;
+  if (!ReadAnswer(folder, sizeof folder, true) || folder[0] == '\0') return 0;
   BoundedCopy(path, kPathSize, folder);
   return 1;
 }
 
 std::int32_t OnReplaceQuery(std::uint32_t, const platform::FindData*, const platform::FindData*) {
+  if (platform::InterruptRequested()) return kReplaceCancel;
   ConsoleSession& session = Session();
   if (session.yesToAll) return kReplaceOverwrite;
   // Answers come from standard input also when it is no terminal, so a script
@@ -76,10 +86,8 @@ std::int32_t OnReplaceQuery(std::uint32_t, const platform::FindData*, const plat
   for (;;) {
     PrintError(FormatLoaded(LanguageText(kTextReplaceQuestion), session.currentTarget.c_str()) + " ");
     char answer[kPathSize];
-    if (!platform::ReadStandardInputLine(answer, sizeof answer, true)) {
-      PrintError("\n");
-      return kReplaceCancel;
-    }
+    // (The reader has ended the line of the question.)
+    if (!ReadAnswer(answer, sizeof answer, true)) return kReplaceCancel;
     switch (std::tolower(static_cast<unsigned char>(answer[0]))) {
       case 'y':
         return kReplaceOverwrite;
@@ -98,6 +106,7 @@ std::int32_t OnReplaceQuery(std::uint32_t, const platform::FindData*, const plat
 }
 
 std::int32_t OnFileStart(std::uint32_t, const char*, const char* targetPath) {
+  if (platform::InterruptRequested()) return 0;
   ConsoleSession& session = Session();
   session.currentTarget = targetPath;
   session.skipCurrent = false;
@@ -120,7 +129,14 @@ std::int32_t OnFileDone(std::uint32_t, const char* entryName, const char*, std::
       PrintOut(AsLine(FormatLoaded(LanguageText(text), entryName, 100ul)));
     }
   }
+  // (An interrupt stops the pass at the next file or progress report, after
+  // this file has been finished with its times and attributes.)
   return 1;
+}
+
+// Reported while an entry is decoded: where an interrupt stops a long file.
+std::int32_t OnProgress(std::uint32_t, std::uint32_t, std::uint32_t) {
+  return platform::InterruptRequested() ? 0 : 1;
 }
 
 }  // namespace
@@ -138,6 +154,7 @@ ExtractCallbacks ConsoleCallbacks() {
   callbacks.onReplaceQuery.function = OnReplaceQuery;
   callbacks.onNextVolume.function = OnNextVolume;
   callbacks.onFileDone.function = OnFileDone;
+  callbacks.onProgress.function = OnProgress;
   return callbacks;
 }
 
@@ -149,6 +166,7 @@ std::int32_t OnSignatureTotal(std::uint32_t, std::uint32_t, std::uint32_t, std::
 }
 
 ResultCode FinalResult(ResultCode passResult) {
+  if (passResult == kResultCancelled && platform::InterruptRequested()) return kResultCancelled;
   const ConsoleSession& session = Session();
   if (passResult == kResultCancelled && session.volumeMissing) return kResultVolumeNeeded;
   if (passResult == kResultCancelled && session.passwordUnavailable) return kResultWrongPassword;

@@ -5,6 +5,9 @@
 // Without a terminal nothing is asked: a needed password that -p did not give
 // (or that was rejected) and a missing volume end the pass, and the command
 // turns the extractor's "cancelled" into what really happened (FinalResult).
+// Once an interrupt has been noted (platform/Terminal.h) every callback
+// replies with its stop value, so the pass ends as cancelled and removes the
+// file it was writing.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include "packer/VolumeNaming.h"
 #include "packer/lz/LzFilePacker.h"
 #include "packer/ppm/PpmFilePacker.h"
+#include "platform/Terminal.h"
 #include "platform/Text.h"
 #include "startup/BoundedText.h"
 #include "startup/FileHelpers.h"
@@ -75,7 +76,7 @@ ResultCode ReadComment(const std::string& path, CommentText* comment) {
 
 }  // namespace
 
-std::uint32_t RunCreate(const CommandLine& line) {
+std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& check) {
   if (line.method > 4 && line.method != 6) {
     return UsageFailure("this build has no encoder for method " + std::to_string(line.method) + " (-m" +
                         std::to_string(line.method) +
@@ -88,6 +89,8 @@ std::uint32_t RunCreate(const CommandLine& line) {
   }
 
   ArchiveWriterOptions options;
+  options.temporaryFiles = true;
+  options.stopRequested = platform::InterruptRequested;
   options.solid = line.solid;
   options.volumeSize = line.volumeSize;
   options.leadingBytes = line.leadingBytes;
@@ -159,10 +162,19 @@ std::uint32_t RunCreate(const CommandLine& line) {
     }
   }
 
+  // From here on Ctrl+C or a request to terminate stops the run like a
+  // failure: the archive is written under temporary names, which then go, and
+  // a file the new archive was to replace stays as it was.
+  platform::CatchInterrupt();
   ArchiveWriter writer;
   ResultCode result = writer.Create(archive, options);
   for (std::size_t i = 0; result == kResultOk && i < scan.items.size(); ++i) {
     const SourceItem& item = scan.items[i];
+    // (An encoder reads and packs a whole file before the writer asks again.)
+    if (platform::InterruptRequested()) {
+      result = kResultCancelled;
+      break;
+    }
     PrintOut("Adding " + item.storedName + (item.isFolder ? "\\" : "") + "\n");
     if (item.isFolder) {
       FolderEntry folder;
@@ -200,9 +212,15 @@ std::uint32_t RunCreate(const CommandLine& line) {
     result = writer.AddFile(entry, source);
   }
   if (result == kResultOk) result = writer.Finish();
+  bool checked = true;
+  if (result == kResultOk && check) {
+    result = check(writer.WrittenPaths().front());
+    checked = result == kResultOk;
+  }
+  if (result == kResultOk) result = writer.Commit();
   if (result != kResultOk) {
     writer.Abandon();
-    if (result == kResultInvalidArgument && volumes) {
+    if (result == kResultInvalidArgument && volumes && checked) {
       PrintError("lbx: a volume of " + std::to_string(line.volumeSize) +
                  " bytes cannot hold the headers of an entry, or the archive's name is one of its volume names\n");
     }

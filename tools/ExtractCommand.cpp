@@ -5,6 +5,7 @@
 #include "archive/ArchiveExtractor.h"
 #include "packer/SourceScan.h"
 #include "platform/Console.h"
+#include "platform/Terminal.h"
 #include "startup/BoundedText.h"
 #include "startup/LanguageTable.h"
 #include "startup/PathHelpers.h"
@@ -45,6 +46,9 @@ std::uint32_t RunExtract(const CommandLine& line) {
   session.yesToAll = line.yes;
   session.testing = line.command == 't';
 
+  // Ctrl+C or a request to terminate cancels the pass (the callbacks notice
+  // it) instead of ending the process in the middle of a file.
+  platform::CatchInterrupt();
   const std::string archive = FullPath(line.archive);
   ArchiveExtractor& extractor = gArchiveExtractor;
   ExtractCallbacks callbacks = ConsoleCallbacks();

@@ -414,16 +414,15 @@ std::uint32_t RunSfx(const std::vector<std::string>& arguments) {
   }
 
   line.leadingBytes = std::move(leading);
-  const std::uint32_t exitCode = RunCreate(line);
-  if (exitCode != 0) return exitCode;
-
-  const std::string package = FullPath(line.archive);
-  if (ScanWrittenPackage(package) != static_cast<std::int64_t>(archiveStart)) {
-    platform::DeleteFile(package.c_str());
+  // The written package is checked before it takes its name (and the place
+  // of an old package).
+  const std::uint32_t exitCode = RunCreate(line, [&](const std::string& firstFile) {
+    if (ScanWrittenPackage(firstFile) == static_cast<std::int64_t>(archiveStart)) return kResultOk;
     PrintError("lbx: the stub would not find the archive in " + line.archive +
-               " (the stub holds bytes that look like an archive of its own); the package was deleted\n");
-    return ReportResult(kResultInvalidArgument, line.archive);
-  }
+               " (the stub holds bytes that look like an archive of its own); no package was written\n");
+    return kResultInvalidArgument;
+  });
+  if (exitCode != 0) return exitCode;
   MakeExecutable(line.archive);
   return 0;
 }

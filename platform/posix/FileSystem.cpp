@@ -4,7 +4,8 @@
 // - a file without owner write permission is read-only: opening it for writing
 //   and deleting it fail with "access denied", even for root;
 // - a folder cannot be opened as a file ("access denied");
-// - MoveFile never replaces an existing name.
+// - MoveFile never replaces an existing name; MoveFileReplacing replaces a
+//   file but neither a folder nor a read-only file.
 // FileShare cannot be enforced: Linux has no mandatory share modes, so other
 // openers are never refused and the argument is accepted and ignored.
 #include "platform/FileSystem.h"
@@ -319,6 +320,22 @@ bool MoveFile(const char* oldName, const char* newName) {
   // Linux renames within one file system only. Windows would copy a file to
   // another volume; here the move fails with "not same device" instead.
   return Fail(posix::ErrorFromErrno(error, to.c_str()));
+}
+
+bool MoveFileReplacing(const char* oldName, const char* newName) {
+  NativePath from(oldName);
+  if (!from.ok) return false;
+  NativePath to(newName);
+  if (!to.ok) return false;
+  struct stat source;
+  if (::lstat(from.c_str(), &source) != 0) return FailFromErrno(from.c_str());
+  // Windows replaces files only, and a read-only one not at all.
+  struct stat target;
+  if (::lstat(to.c_str(), &target) == 0 && (S_ISDIR(target.st_mode) || IsReadOnlyFile(target))) {
+    return Fail(kErrorAccessDenied);
+  }
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  return Fail(posix::ErrorFromErrno(errno, to.c_str()));
 }
 
 }  // namespace lbx::platform

@@ -1,7 +1,7 @@
-// The terminal on Linux: isatty, a SIGINT handler that only notes the signal,
-// and a line reader that such a signal ends. The reader keeps SIGINT blocked
-// except inside ppoll, which unblocks it atomically while it waits, so a
-// signal that arrives just before the wait cannot be missed by it.
+// The terminal on Linux: isatty, a SIGINT and SIGTERM handler that only notes
+// the signal, and a line reader that such a signal ends. The reader keeps both
+// blocked except inside ppoll, which unblocks them atomically while it waits,
+// so a signal that arrives just before the wait cannot be missed by it.
 #include "platform/Terminal.h"
 
 #include <poll.h>
@@ -33,9 +33,12 @@ void CatchInterrupt() {
   struct sigaction action {};
   action.sa_handler = NoteInterrupt;
   sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a read that the signal interrupts returns.
-  action.sa_flags = 0;
+  // No SA_RESTART: a read that the signal interrupts returns. SA_RESETHAND:
+  // the same signal again ends the process as it normally would, for a user
+  // who will not wait for the work in hand to reach its next stop.
+  action.sa_flags = SA_RESETHAND;
   ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
 }
 
 bool InterruptRequested() { return gInterrupted != 0; }
@@ -47,8 +50,10 @@ TerminalRead ReadTerminalLine(char* ansi, std::uint32_t size, bool echo) {
   sigset_t waiting;
   sigemptyset(&interrupt);
   sigaddset(&interrupt, SIGINT);
+  sigaddset(&interrupt, SIGTERM);
   ::sigprocmask(SIG_BLOCK, &interrupt, &waiting);
   sigdelset(&waiting, SIGINT);
+  sigdelset(&waiting, SIGTERM);
 
   termios saved{};
   const bool hide = !echo && ::tcgetattr(STDIN_FILENO, &saved) == 0;

@@ -139,6 +139,17 @@ bool MoveFile(const char* oldName, const char* newName) {
   return ::MoveFileA(oldName, newName) != 0;
 }
 
+bool MoveFileReplacing(const char* oldName, const char* newName) {
+  // Windows refuses to replace a folder or a read-only file; Wine would
+  // replace both, so they are refused here first.
+  const DWORD target = ::GetFileAttributesA(newName);
+  if (target != INVALID_FILE_ATTRIBUTES && (target & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  return ::MoveFileExA(oldName, newName, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 std::uint32_t GetLastError() { return ::GetLastError(); }
 
 FindHandle FindFirstFile(const char* pattern, FindData* entry) {

@@ -12,10 +12,11 @@ namespace {
 
 volatile LONG gInterrupted = 0;
 
+// The second Ctrl+C goes on to the default handler, which ends the process,
+// for a user who will not wait for the work in hand to reach its next stop.
 BOOL WINAPI NoteInterrupt(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  ::InterlockedExchange(&gInterrupted, 1);
-  return TRUE;
+  return ::InterlockedExchange(&gInterrupted, 1) == 0 ? TRUE : FALSE;
 }
 
 }  // namespace

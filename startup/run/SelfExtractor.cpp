@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/System.h"
+#include "platform/Terminal.h"
 #include "startup/ExitCodes.h"
 #include "startup/SettingsBlock.h"
 #include "startup/SfxSession.h"
@@ -29,6 +30,12 @@ int RunSelfExtractor(void* instance) {
 }
 
 int RunSilentMode() {
+#ifndef _WIN32
+  // Ctrl+C or a request to terminate cancels the pass, as the dialog's Cancel
+  // would (the terminal's progress line takes it over), instead of ending the
+  // process in the middle of a file. A Windows package has no console.
+  platform::CatchInterrupt();
+#endif
   gSession.lastResult = RunExtractionPass(gSettings.targetFolder);
   if (gSession.lastResult == kResultOk && gSettings.runProgram[0] != '\0') StartProgramSilent();
   return static_cast<int>(ResultToExitCode(gSession.lastResult));

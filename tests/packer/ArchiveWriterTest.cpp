@@ -388,6 +388,56 @@ TEST_F(ArchiveWriterTest, AbandonDeletesEveryVolume) {
   for (const std::string& path : paths) EXPECT_EQ(IsExistingFile(path.c_str()), 0) << path;
 }
 
+TEST_F(ArchiveWriterTest, TemporaryFilesReplaceTheOldArchiveOnlyOnCommit) {
+  const Bytes old = Text("the old archive");
+  const std::vector<std::string> names = {Path("set.lbx"), Path("set.001"), Path("set.002")};
+  ArchiveWriterOptions options;
+  options.volumeSize = 300;
+  options.temporaryFiles = true;
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "committed" : "left unfinished");
+    for (const std::string& name : names) ASSERT_TRUE(test::WriteWholeFile(name, old));
+    std::vector<std::string> written;
+    {
+      ArchiveWriter writer;
+      ASSERT_EQ(writer.Create(names[0], options), kResultOk);
+      ASSERT_EQ(writer.AddStoredFile(File("a"), Pattern(500, 3)), kResultOk);
+      ASSERT_EQ(writer.VolumePaths(), names);
+      written = writer.WrittenPaths();
+      ASSERT_EQ(writer.Finish(), kResultOk);
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(written[i], names[i] + ".~lbx");
+        EXPECT_EQ(test::ReadWholeFile(names[i]), old);
+      }
+      if (commit) {
+        EXPECT_EQ(writer.Commit(), kResultOk);
+      }
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(IsExistingFile(written[i].c_str()), 0);
+      EXPECT_EQ(test::ReadWholeFile(names[i]) == old, !commit) << names[i];
+    }
+  }
+  EXPECT_EQ(WalkArchive(test::ReadWholeFile(names[0])).error, "");
+}
+
+TEST_F(ArchiveWriterTest, AStopRequestEndsTheWritingAsCancelled) {
+  static bool stop;
+  stop = false;
+  ArchiveWriterOptions options;
+  options.temporaryFiles = true;
+  options.stopRequested = [] { return stop; };
+  ArchiveWriter writer;
+  ASSERT_EQ(writer.Create(Path("stopped.lbx"), options), kResultOk);
+  ASSERT_EQ(writer.AddStoredFile(File("a"), Pattern(100, 1)), kResultOk);
+  stop = true;
+  EXPECT_EQ(writer.AddStoredFile(File("b"), Pattern(100, 2)), kResultCancelled);
+  EXPECT_EQ(writer.Finish(), kResultCancelled);
+  writer.Abandon();
+  EXPECT_EQ(IsExistingFile(Path("stopped.lbx.~lbx").c_str()), 0);
+  EXPECT_EQ(IsExistingFile(Path("stopped.lbx").c_str()), 0);
+}
+
 // Stores every block behind a length and pads it to 8 bytes, and turns packed
 // data into "enciphered" data padded to 16 bytes: the shape of the directory
 // and entry ciphers, without a cipher.

@@ -139,5 +139,37 @@ TEST(MoveFile, RenamesButNeverReplaces) {
   EXPECT_NE(GetFileAttributes((folder / "renamed").c_str()) & kAttributeDirectory, 0u);
 }
 
+TEST(MoveFileReplacing, ReplacesFilesButNeitherFoldersNorReadOnlyFiles) {
+  ScratchFolder folder;
+  const std::string from = folder / "from.txt";
+  const std::string to = folder / "to.txt";
+  ASSERT_TRUE(WriteWholeFile(from, "new"));
+  ASSERT_TRUE(WriteWholeFile(to, "old"));
+  EXPECT_TRUE(MoveFileReplacing(from.c_str(), to.c_str()));
+  EXPECT_EQ(ReadWholeFile(to), "new");
+  EXPECT_EQ(GetFileAttributes(from.c_str()), kInvalidAttributes);
+  // A missing source leaves the target as it is.
+  EXPECT_FALSE(MoveFileReplacing(from.c_str(), to.c_str()));
+  EXPECT_EQ(GetLastError(), kErrorFileNotFound);
+  EXPECT_EQ(ReadWholeFile(to), "new");
+  // A target that does not exist yet is simply the new name.
+  ASSERT_TRUE(WriteWholeFile(from, "third"));
+  EXPECT_TRUE(MoveFileReplacing(from.c_str(), (folder / "fresh.txt").c_str()));
+  EXPECT_EQ(ReadWholeFile(folder / "fresh.txt"), "third");
+
+  ASSERT_TRUE(WriteWholeFile(from, "refused"));
+  ASSERT_TRUE(SetFileAttributes(to.c_str(), kAttributeReadOnly));
+  EXPECT_FALSE(MoveFileReplacing(from.c_str(), to.c_str()));
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  EXPECT_EQ(ReadWholeFile(to), "new");
+  ASSERT_TRUE(SetFileAttributes(to.c_str(), kAttributeNormal));
+
+  ASSERT_TRUE(CreateDirectory((folder / "dir").c_str()));
+  EXPECT_FALSE(MoveFileReplacing(from.c_str(), (folder / "dir").c_str()));
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  EXPECT_NE(GetFileAttributes((folder / "dir").c_str()) & kAttributeDirectory, 0u);
+  EXPECT_EQ(ReadWholeFile(from), "refused");
+}
+
 }  // namespace
 }  // namespace lbx::platform

@@ -310,5 +310,35 @@ TEST_F(FileHelpersTest, CreateFileForWriting) {
   EXPECT_EQ(CreateFileForWriting((locked + "\\inner.txt").c_str()), kInvalidFileHandle);
 }
 
+TEST_F(FileHelpersTest, AReplacementIsWrittenBesideTheFileAndPutInItsPlace) {
+  const std::string target = Path("data.bin");
+  WriteText(target, "old");
+  char first[kPathSize];
+  FileHandle file = CreateFileBeside(target.c_str(), false, first, kPathSize);
+  ASSERT_NE(file, kInvalidFileHandle);
+  EXPECT_EQ(std::string(first), target + ".~lbx");
+  EXPECT_EQ(FileWrite(file, "new", 3), 3);
+  EXPECT_EQ(FileClose(file), 1);
+  // A name that is taken is never opened again: the next one is used.
+  char second[kPathSize];
+  file = CreateFileBeside(target.c_str(), true, second, kPathSize);
+  ASSERT_NE(file, kInvalidFileHandle);
+  EXPECT_EQ(std::string(second), target + ".~lbx1");
+  EXPECT_EQ(FileClose(file), 1);
+  EXPECT_EQ(ReadText(target), "old");
+  EXPECT_EQ(ReadText(first), "new");
+
+  EXPECT_EQ(FileReplaceWith(target.c_str(), first), 1);
+  EXPECT_EQ(ReadText(target), "new");
+  EXPECT_EQ(IsExistingFile(first), 0);
+  EXPECT_EQ(FileReplaceWith(target.c_str(), first), 0);
+  EXPECT_EQ(ReadText(target), "new");
+
+  // A temporary name that would not fit is not cut to one that does.
+  char small[8];
+  EXPECT_EQ(CreateFileBeside(target.c_str(), false, small, sizeof small), kInvalidFileHandle);
+  EXPECT_EQ(small[0], '\0');
+}
+
 }  // namespace
 }  // namespace lbx

@@ -70,6 +70,31 @@ TEST_F(FailureTest, DamagedForeignAndMissingArchives) {
   EXPECT_FALSE(fs::exists(Path("out/src/a.txt")));
 }
 
+// A file that an entry is to replace is written beside it and put in its
+// place only when the entry has come out whole.
+TEST_F(FailureTest, AFailedEntryLeavesTheFileItWasToReplace) {
+  ASSERT_EQ(Run({"a", "damaged.lbx", "src/a.txt", "-m0"}).exitCode, 0);
+  std::string bytes = ReadText(Path("damaged.lbx"));
+  bytes[bytes.find(std::string(3000, 'a')) + 100] ^= 0x55;
+  WriteText(Path("damaged.lbx"), bytes);
+  ASSERT_EQ(Run({"a", "secret.lbx", "src/a.txt", "-m0", "-pright"}).exitCode, 0);
+  const struct {
+    std::vector<std::string> command;
+    int exitCode;
+  } cases[] = {
+      {{"x", "-y", "damaged.lbx", "-oout"}, 4},
+      {{"x", "-y", "secret.lbx", "-oout", "-pwrong"}, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command[2]);
+    fs::remove_all(Path("out"));
+    WriteText(Path("out/a.txt"), "the old file");
+    const ToolRun run = Run(c.command);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(Tree(Path("out")), (std::map<std::string, std::string>{{"a.txt", "the old file"}}));
+  }
+}
+
 TEST_F(FailureTest, AMissingVolumeWithoutTerminalNamesTheFile) {
   WriteText(Path("src/big.bin"), std::string(50000, 'z'));
   ASSERT_EQ(Run({"a", "set.lbx", "src", "-v10k", "-m0"}).exitCode, 0);

@@ -3,9 +3,10 @@
 // changes. Nothing is written when standard error is no terminal, where a
 // line rewritten with carriage returns would only clutter a log.
 //
-// An interrupt (Ctrl+C) noted since the terminal dialog began is the Cancel
-// button of this dialog: it is taken over here, where the window messages
-// would be pumped on Windows, so the next callback stops the pass.
+// An interrupt (Ctrl+C, SIGTERM) noted since the terminal dialog or the silent
+// run began is the Cancel button of this dialog: it is taken over here, where
+// the window messages would be pumped on Windows, so the next callback stops
+// the pass.
 #include <cstring>
 
 #include "platform/Terminal.h"

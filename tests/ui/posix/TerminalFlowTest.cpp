@@ -1,6 +1,7 @@
 // The Linux stub's dialogs on a terminal: packages built by lbx sfx run on a
 // pseudo-terminal and answered line by line, and run without a terminal,
 // where the defaults answer and a password cannot be had.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -225,6 +226,36 @@ TEST_F(TerminalFlow, CtrlCAtAPasswordCancelsThePass) {
   terminal.Expect("Canceled by user.");
   EXPECT_EQ(terminal.ExitCode(), 9);
   EXPECT_FALSE(fs::exists(target / "readme.txt"));
+}
+
+// SIGTERM (or Ctrl+C) while a silent package writes a file is Cancel: the
+// file goes, a file it was to replace stays, and the exit code says cancelled.
+TEST_F(TerminalFlow, ASignalDuringASilentRunCancelsIt) {
+  std::string text;
+  for (std::uint32_t x = 1; text.size() < (6u << 20);) {
+    for (int i = 0; i < 6; ++i) text += static_cast<char>('a' + ((x = x * 1103515245u + 12345u) >> 28));
+    text += ' ';
+  }
+  WriteText(Path("src/text.txt"), text);
+  const fs::path target = Path("target");
+  const auto package = Package("silent", {"src/text.txt", "--target", target.string(), "--silent", "--overwrite",
+                                          "-m6", "-mx1"});
+  for (const int signal : {SIGTERM, SIGINT}) {
+    for (const bool replacing : {false, true}) {
+      SCOPED_TRACE(std::to_string(signal) + (replacing ? ", replacing" : ""));
+      fs::remove_all(target);
+      fs::create_directories(target);
+      if (replacing) WriteText(target / "text.txt", "old");
+      const fs::path partial = target / (replacing ? "text.txt.~lbx" : "text.txt");
+      const uitest::PlainRun run =
+          uitest::RunAndSignalWhenFileAppears(scratch.Path().string(), package, partial.string(), signal);
+      EXPECT_EQ(run.exitCode, 9) << run.output;
+      std::vector<std::string> left;
+      for (const auto& entry : fs::directory_iterator(target)) left.push_back(entry.path().filename().string());
+      EXPECT_EQ(left, replacing ? std::vector<std::string>{"text.txt"} : std::vector<std::string>{});
+      EXPECT_TRUE(!replacing || ReadText(target / "text.txt") == "old");
+    }
+  }
 }
 
 TEST_F(TerminalFlow, WithoutATerminalTheDefaultsAnswer) {

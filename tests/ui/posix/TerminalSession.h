@@ -86,6 +86,55 @@ inline PlainRun RunWithoutTerminal(const std::string& folder, const std::vector<
   return run;
 }
 
+// command in folder without a terminal, as RunWithoutTerminal; as soon as
+// watched exists (a file the program is writing) it gets signal. A program
+// that ends before the file shows fails the test.
+inline PlainRun RunAndSignalWhenFileAppears(const std::string& folder, const std::vector<std::string>& command,
+                                            const std::string& watched, int signal) {
+  PlainRun run;
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return run;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int none = ::open("/dev/null", O_RDONLY);
+    ::dup2(none, STDIN_FILENO);
+    ::dup2(pipeEnds[1], STDOUT_FILENO);
+    ::dup2(pipeEnds[1], STDERR_FILENO);
+    ::close(pipeEnds[0]);
+    ExecIn(folder, command);
+  }
+  ::close(pipeEnds[1]);
+  const auto deadline = std::chrono::steady_clock::now() + kTerminalWait;
+  bool signalled = false;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (::access(watched.c_str(), F_OK) == 0) {
+      signalled = ::kill(pid, signal) == 0;
+      break;
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      ::close(pipeEnds[0]);
+      ADD_FAILURE() << "the program ended before " << watched << " appeared";
+      return run;
+    }
+    ::usleep(200);
+  }
+  EXPECT_TRUE(signalled) << watched << " never appeared";
+  char buffer[4096];
+  for (;;) {
+    pollfd ready{pipeEnds[0], POLLIN, 0};
+    if (::poll(&ready, 1, 100) > 0) {
+      const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      run.output.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (std::chrono::steady_clock::now() > deadline) break;
+  }
+  ::close(pipeEnds[0]);
+  run.exitCode = WaitForExit(pid, deadline);
+  return run;
+}
+
 class TerminalSession {
  public:
   TerminalSession(const std::string& folder, const std::vector<std::string>& command) {
@@ -164,6 +213,7 @@ class TerminalSession {
   }
 
   const std::string& Output() const { return output_; }
+  pid_t Pid() const { return pid_; }
 
  private:
   // Reads what has arrived within a short while; false once the terminal is closed.
