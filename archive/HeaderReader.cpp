@@ -111,8 +111,15 @@ int ArchiveExtractor::ReadBlock(std::uint32_t* storedSize) {
   if (!reader_.encryptedDirectory) {
     std::int64_t got = ReadUpTo(file, block, blocks::kHeadSize);
     if (got == 0) return 0;  // the sequence ends here
-    if (got < blocks::kHeadSize) {
+    if (got < 0) {
       Fail(kResultFileAccess);
+      return 0;
+    }
+    // A block cut short by the end of the file is a cut-off archive (an
+    // incomplete download, or bytes inserted before it), not its end: ending
+    // quietly here would report the missing entries as a complete extraction.
+    if (got < blocks::kHeadSize) {
+      Fail(kResultInvalidData);
       return 0;
     }
     const std::uint32_t blockSize = blocks::Le16(block + 5);
@@ -121,10 +128,9 @@ int ArchiveExtractor::ReadBlock(std::uint32_t* storedSize) {
       return 0;
     }
     const std::uint32_t body = blockSize - blocks::kHeadSize;
-    // A block cut short is a cut-off archive, not its end: ending quietly here
-    // would report a truncated download as a complete extraction.
-    if (ReadUpTo(file, block + blocks::kHeadSize, body) != static_cast<std::int64_t>(body)) {
-      Fail(kResultFileAccess);
+    got = ReadUpTo(file, block + blocks::kHeadSize, body);
+    if (got != static_cast<std::int64_t>(body)) {
+      Fail(got < 0 ? kResultFileAccess : kResultInvalidData);
       return 0;
     }
     if (!blocks::BlockCheckHolds(block, blockSize)) {
@@ -142,7 +148,7 @@ int ArchiveExtractor::ReadBlock(std::uint32_t* storedSize) {
     std::int64_t got = ReadUpTo(file, lengthBytes, 2);
     if (got == 0) return 0;
     if (got < 2) {
-      Fail(kResultFileAccess);
+      Fail(got < 0 ? kResultFileAccess : kResultInvalidData);  // cut short, as above
       return 0;
     }
     const std::uint32_t length = blocks::Le16(lengthBytes);
@@ -151,8 +157,9 @@ int ArchiveExtractor::ReadBlock(std::uint32_t* storedSize) {
       Fail(kResultInvalidData);
       return 0;
     }
-    if (ReadUpTo(file, block, length) != static_cast<std::int64_t>(length)) {
-      Fail(kResultFileAccess);  // cut short, as above
+    got = ReadUpTo(file, block, length);
+    if (got != static_cast<std::int64_t>(length)) {
+      Fail(got < 0 ? kResultFileAccess : kResultInvalidData);
       return 0;
     }
     if (!DecryptHeaderBlock(length, askAgain)) return 0;
@@ -320,14 +327,19 @@ int ArchiveExtractor::ReadChain(EntryRecord* entry, std::uint16_t lastFlags, std
 
 int ArchiveExtractor::ReadEntryHeader(EntryRecord* entry) {
   FileHandle file = reader_.archiveFile;
-  // A position beyond what a file can hold ends the sequence like the end of the file.
-  if (!SeekTo(file, reader_.nextBlockPosition)) return 0;
+  if (!SeekTo(file, reader_.nextBlockPosition)) {
+    SequenceEndsBeyondFile();
+    return 0;
+  }
   entry->headerPosition = reader_.nextBlockPosition;
   entry->dsPosition = kNoPosition;
   entry->laPosition = kNoPosition;
   entry->commentPosition = kNoPosition;
   std::uint32_t storedSize = 0;
-  if (!ReadBlock(&storedSize)) return 0;
+  if (!ReadBlock(&storedSize)) {
+    if (result_ == kResultOk) SequenceEndsBeyondFile();
+    return 0;
+  }
 
   const blocks::BlockHead head = blocks::ParseBlockHead(headerBuffer_);
   entry->flags = head.blockFlags;
@@ -402,6 +414,14 @@ int ArchiveExtractor::ReadEntryHeader(EntryRecord* entry) {
     if (result_ != kResultOk) return 0;
   }
   return AdvanceTo(advance);
+}
+
+void ArchiveExtractor::SequenceEndsBeyondFile() {
+  // The sequence may end with the file, but not before the place where the
+  // data of its last group say the next block begins: that file was cut off
+  // inside those data.
+  const std::int64_t size = FileGetSize(reader_.archiveFile);
+  if (size >= 0 && reader_.nextBlockPosition > static_cast<std::uint64_t>(size)) Fail(kResultInvalidData);
 }
 
 int ArchiveExtractor::AdvanceTo(std::uint64_t advance) {
