@@ -277,7 +277,8 @@ TEST_F(BlockSequence, SignatureBlocks) {
     std::uint32_t ignoreBroken;
     ResultCode result;
   } cases[] = {
-      {format::kMainSigned, {}, 0, kResultOk},                                  // marked, but no block
+      {format::kMainSigned, {}, 0, kResultSignatureBroken},                     // marked, but no block
+      {format::kMainSigned, {}, 1, kResultOk},
       {0, SignatureBlock(11), 0, kResultOk},                                    // a block, but not marked
       {format::kMainSigned, SignatureBlock(11, true), 0, kResultSignatureBroken},
       {format::kMainSigned, SignatureBlock(11, true), 1, kResultOk},

@@ -13,6 +13,7 @@
 #include "crypto/Sha256.h"
 #include "crypto/Sha512.h"
 #include "crypto/SignatureRootKey.h"
+#include "archive/BlockFormat.h"
 #include "packer/BlockFormat.h"
 #include "platform/Time.h"
 
@@ -409,6 +410,57 @@ TEST_F(SignatureCheckTest, EveryVolumeIsSignedAndChecked) {
   second[second.size() - kSignatureBlockBytes - format::kBlockHeadSize - 1] ^= 1;
   ASSERT_TRUE(WriteWholeFile(volumes[1], second));
   EXPECT_EQ(Check(volumes[0], &info), kResultSignatureBroken);
+}
+
+TEST_F(SignatureCheckTest, AVolumeWithoutItsOwnSignatureBreaksTheSet) {
+  ArchiveWriterOptions options = Options();
+  options.volumeSize = 8192;
+  options.signer = &signer;
+  std::vector<std::string> volumes;
+  WriteArchive(
+      scratch / "set.lbx", options,
+      [&](ArchiveWriter& w) {
+        AddFiles(w);
+        ASSERT_EQ(w.AddStoredFile(File("three.bin"), Pattern(20000, 5)), kResultOk);
+      },
+      &volumes);
+  ASSERT_GE(volumes.size(), 3u);
+  std::vector<Bytes> good;
+  for (const std::string& volume : volumes) good.push_back(ReadWholeFile(volume));
+
+  // A volume's signature block taken out (its end block stays), and with it
+  // a byte of its data changed; optionally the signed mark of its main header
+  // cleared as well (the check recomputed).
+  auto unsign = [&](std::size_t volume, bool clearMark) {
+    Bytes bytes = good[volume];
+    const std::size_t end = bytes.size() - format::kBlockHeadSize;
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(end - kSignatureBlockBytes),
+                bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    bytes[end - kSignatureBlockBytes - 1] ^= 1;
+    if (clearMark) {
+      const std::int64_t main = blocks::FindMainHeaderIn(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+      EXPECT_GE(main, 0);
+      std::uint8_t* head = bytes.data() + main;
+      head[4] = static_cast<std::uint8_t>(head[4] & ~(format::kMainSigned >> 8));
+      StoreLe16(head, blocks::ComputeBlockCheck(head, blocks::Le16(head + 5)));
+    }
+    ASSERT_TRUE(WriteWholeFile(volumes[volume], bytes));
+  };
+  const struct {
+    std::size_t volume;
+    bool clearMark;
+  } cases[] = {{1, false}, {1, true}, {2, true}, {0, false}, {0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.volume << (c.clearMark ? ", mark cleared" : ""));
+    for (std::size_t i = 0; i < volumes.size(); ++i) ASSERT_TRUE(WriteWholeFile(volumes[i], good[i]));
+    unsign(c.volume, c.clearMark);
+    ArchiveInfo info;
+    EXPECT_EQ(Check(volumes[0], &info), kResultSignatureBroken);
+    EXPECT_EQ(info.signature.verified, 0u);
+    // Going on past the broken signature does not make the set signed.
+    EXPECT_EQ(Check(volumes[0], &info, 1), kResultOk);
+    EXPECT_EQ(info.signature.verified, 0u);
+  }
 }
 
 TEST_F(SignatureCheckTest, CancelWhileHashing) {
