@@ -209,7 +209,7 @@ bool ArchiveExtractor::ProcessFile(bool selected) {
       }
       return false;
     }
-    continuation_.entryContinues = entry_.flags & blocks::kFileContinues;
+    continuation_.entryContinues = entry_.flags & format::kFileContinuesInNext;
     DecodeCurrentEntry();
     if (result_ == kResultOk) break;
     CloseHandle(outputFile_);
@@ -254,7 +254,7 @@ bool ArchiveExtractor::ProcessEntry() {
   // Outside a solid archive an entry that is not wanted is only stepped over
   // (and so are the later parts of such an entry, which carry its name).
   if (!selected && !reader_.solid) return true;
-  if (entry_.blockType == blocks::kTypeFile && (entry_.flags & blocks::kFileContinued) != 0) {
+  if (entry_.blockType == format::kTypeFile && (entry_.flags & format::kFileContinuedFromPrevious) != 0) {
     // A split file's later parts are read with its first one; met here, a
     // part has no beginning to continue (or follows one that failed).
     Fail(kResultInvalidData);
@@ -280,7 +280,7 @@ bool ArchiveExtractor::ProcessEntry() {
   }
   std::memcpy(entryArchivePath_, reader_.archivePath, kPathSize);
   entryVolume_ = reader_.volumeCounter;
-  if (entry_.blockType == blocks::kTypeDirectory) return ProcessFolder(selected);
+  if (entry_.blockType == format::kTypeDirectory) return ProcessFolder(selected);
   return ProcessFile(selected);
 }
 

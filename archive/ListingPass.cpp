@@ -45,7 +45,7 @@ void ArchiveExtractor::ListVolumeEntries(const NameList* masks, const NameList* 
     entry = EntryRecord{};
     entry.name = name;
     if (!ReadEntryHeader(&entry)) break;
-    if (entry.blockType != blocks::kTypeFile && entry.blockType != blocks::kTypeDirectory) {
+    if (entry.blockType != format::kTypeFile && entry.blockType != format::kTypeDirectory) {
       ReleaseEntryComment(entry);
       continue;
     }

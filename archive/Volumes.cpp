@@ -91,14 +91,14 @@ int ArchiveExtractor::OpenNextVolume() {
       return 0;
     }
     ReleaseEntryComment(part);
-    if (part.blockType == blocks::kTypeFile || part.blockType == blocks::kTypeDirectory) break;
+    if (part.blockType == format::kTypeFile || part.blockType == format::kTypeDirectory) break;
   }
-  if (part.blockType != blocks::kTypeFile || (part.flags & blocks::kFileContinued) == 0 ||
+  if (part.blockType != format::kTypeFile || (part.flags & format::kFileContinuedFromPrevious) == 0 ||
       std::strcmp(part.name, entry_.name) != 0) {
     Fail(kResultInvalidData);
     return 0;
   }
-  continuation_.entryContinues = part.flags & blocks::kFileContinues;
+  continuation_.entryContinues = part.flags & format::kFileContinuesInNext;
   unpack_.packedRemaining = static_cast<std::int64_t>(part.packedSize);
   continuation_.expectedCrc = part.dataCrc;
   // The part's packed data follow its header group.

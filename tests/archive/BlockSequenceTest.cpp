@@ -5,7 +5,7 @@
 
 #include "ArchiveTestSupport.h"
 #include "CipherStage.h"
-#include "packer/BlockFormat.h"
+#include "archive/FormatConstants.h"
 #include "platform/Time.h"
 
 namespace lbx {

@@ -14,7 +14,7 @@
 #include "crypto/Sha512.h"
 #include "crypto/SignatureRootKey.h"
 #include "archive/BlockFormat.h"
-#include "packer/BlockFormat.h"
+#include "archive/FormatConstants.h"
 #include "platform/Time.h"
 
 namespace lbx {
@@ -185,7 +185,7 @@ TEST_F(SignatureCheckTest, SignedByTheWriterWithEachDigest) {
     // The total announced is the signed range: the file up to the block.
     ASSERT_EQ(h.recorder.totals.size(), 1u);
     EXPECT_EQ(h.recorder.totals[0].mode, kTotalSignatureCheck);
-    EXPECT_EQ(h.recorder.totals[0].total, size - kSignatureBlockBytes - format::kBlockHeadSize);
+    EXPECT_EQ(h.recorder.totals[0].total, size - format::kSignatureBlockSize - format::kBlockHeadSize);
     ASSERT_FALSE(h.recorder.progressPercents.empty());
     EXPECT_EQ(h.recorder.progressPercents.back(), 100u);
     // The signature does not stand in the way of extraction.
@@ -199,7 +199,7 @@ TEST_F(SignatureCheckTest, SignedByTheWriterWithEachDigest) {
 TEST_F(SignatureCheckTest, AlteredBytesAnywhereInTheSignedRangeBreakTheSignature) {
   const std::string path = SignedArchive("signed.lbx", Options());
   const Bytes original = ReadWholeFile(path);
-  const std::size_t signatureAt = original.size() - kSignatureBlockBytes - format::kBlockHeadSize;
+  const std::size_t signatureAt = original.size() - format::kSignatureBlockSize - format::kBlockHeadSize;
   const std::size_t contentAt = static_cast<std::size_t>(
       std::search(original.begin(), original.end(), content.begin(), content.end()) - original.begin());
   // The program in front of the archive, its last byte, a file's data, the
@@ -348,7 +348,7 @@ TEST_F(SignatureCheckTest, EncryptedDirectoryStoresTheBlockEnciphered) {
   const std::string path = SignedArchive("enc.lbx", options);
   const Bytes original = ReadWholeFile(path);
   // Behind the block: the end block, stored as a length and eight bytes.
-  const std::size_t prefixAt = original.size() - 10 - 2 - kSignatureBlockBytes;
+  const std::size_t prefixAt = original.size() - 10 - 2 - format::kSignatureBlockSize;
   ASSERT_EQ(original[prefixAt] | (original[prefixAt + 1] << 8), 520);
   Bytes plain(original.begin() + prefixAt + 2, original.begin() + prefixAt + 2 + 520);
   BlowfishKeySchedule schedule;
@@ -407,7 +407,7 @@ TEST_F(SignatureCheckTest, EveryVolumeIsSignedAndChecked) {
   EXPECT_EQ(h.recorder.totals.size(), volumes.size());
   // Damage inside the second volume's data.
   Bytes second = ReadWholeFile(volumes[1]);
-  second[second.size() - kSignatureBlockBytes - format::kBlockHeadSize - 1] ^= 1;
+  second[second.size() - format::kSignatureBlockSize - format::kBlockHeadSize - 1] ^= 1;
   ASSERT_TRUE(WriteWholeFile(volumes[1], second));
   EXPECT_EQ(Check(volumes[0], &info), kResultSignatureBroken);
 }
@@ -434,9 +434,9 @@ TEST_F(SignatureCheckTest, AVolumeWithoutItsOwnSignatureBreaksTheSet) {
   auto unsign = [&](std::size_t volume, bool clearMark) {
     Bytes bytes = good[volume];
     const std::size_t end = bytes.size() - format::kBlockHeadSize;
-    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(end - kSignatureBlockBytes),
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(end - format::kSignatureBlockSize),
                 bytes.begin() + static_cast<std::ptrdiff_t>(end));
-    bytes[end - kSignatureBlockBytes - 1] ^= 1;
+    bytes[end - format::kSignatureBlockSize - 1] ^= 1;
     if (clearMark) {
       const std::int64_t main = blocks::FindMainHeaderIn(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
       EXPECT_GE(main, 0);

@@ -4,7 +4,7 @@
 
 #include "ArchiveTestSupport.h"
 #include "packer/lz/LzFilePacker.h"
-#include "packer/BlockFormat.h"
+#include "archive/FormatConstants.h"
 
 namespace lbx {
 namespace {
