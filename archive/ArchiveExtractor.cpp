@@ -72,7 +72,7 @@ ResultCode ArchiveExtractor::Open(const char* path) {
     entry.name = name;
     if (!ReadEntryHeader(&entry)) break;
     ReleaseEntryComment(entry);
-    if (entry.blockType == blocks::kTypeFile || entry.blockType == blocks::kTypeDirectory) {
+    if (entry.blockType == format::kTypeFile || entry.blockType == format::kTypeDirectory) {
       found = true;
       break;
     }

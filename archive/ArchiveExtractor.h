@@ -135,10 +135,17 @@ class ArchiveExtractor final : public ArchiveReader {
   int ReadChain(EntryRecord* entry, std::uint16_t lastFlags, std::uint64_t* advance);
   // Moves nextBlockPosition on by advance: 1, or 0 with 28080 when it would pass 2^64.
   int AdvanceTo(std::uint64_t advance);
+  // Called where the block sequence ends: 28080 when the next block was due
+  // beyond the end of the file.
+  void SequenceEndsBeyondFile();
   int OpenArchiveFile();
 
   // Volumes (Volumes.cpp).
   int NextVolumeName(bool ask);
+  // Switches to the next volume's part of the entry being decoded: 1, or 0
+  // with the result set. Only a multi-volume archive that is not at its last
+  // volume goes on, and only with a continuation header of the same entry
+  // first in the next volume; anything else is damage (28080).
   int OpenNextVolume();
   void AnnounceVolumeTotal(const NameList* masks, const NameList* excludes);
 
@@ -163,6 +170,9 @@ class ArchiveExtractor final : public ArchiveReader {
                       std::uint64_t packedSize, ResultCode result);
   void DecodeCurrentEntry();
   platform::FileHandle CreateOutputFile();
+  // Walks the rest of a split entry whose decoder was done before its last
+  // part, and checks the content against that part's CRC.
+  void FinishSplitEntry();
   void DeletePartialFile();
   void FinishFile();
   void FillArchiveInfo(const NameList* list, ArchiveInfo* info) const;

@@ -29,7 +29,7 @@ void ArchiveExtractor::FillArchiveInfo(const NameList* list, ArchiveInfo* info) 
   if (list != nullptr) {
     for (const NameListNode* node = list->head; node != nullptr; node = node->next) {
       const EntryRecord& item = *node->item;
-      if (item.blockType == blocks::kTypeDirectory) continue;
+      if (item.blockType == format::kTypeDirectory) continue;
       ++info->fileCount;
       packedTotal += item.packedSize;
       unpackedTotal += item.unpackedSize;

@@ -21,7 +21,7 @@ std::uint16_t ComputeBlockCheck(const std::uint8_t* block, std::uint32_t blockSi
 }
 
 bool BlockCheckHolds(const std::uint8_t* block, std::uint32_t blockSize) {
-  if (blockSize < kHeadSize) return false;
+  if (blockSize < format::kBlockHeadSize) return false;
   return ComputeBlockCheck(block, blockSize) == Le16(block);
 }
 
@@ -30,11 +30,12 @@ std::int64_t FindMainHeaderIn(const std::uint8_t* bytes, std::uint32_t count) {
   const std::uint32_t last = count - 18;
   for (std::uint32_t i = 7; i <= last; ++i) {
     // The magic's first character is rare in program code; test it alone first.
-    if (bytes[i] != static_cast<std::uint8_t>(kMagic[0])) continue;
-    if (std::memcmp(bytes + i, kMagic, sizeof(kMagic)) != 0 || bytes[i - 5] != kTypeMain) continue;
+    if (bytes[i] != static_cast<std::uint8_t>(format::kMagic[0])) continue;
+    if (std::memcmp(bytes + i, format::kMagic, sizeof(format::kMagic)) != 0) continue;
+    if (bytes[i - 5] != format::kTypeMain) continue;
     const std::uint8_t* block = bytes + (i - 7);
     std::uint32_t blockSize = Le16(block + 5);
-    if (blockSize < kMainHeaderMinSize || blockSize > count - (i - 7)) continue;
+    if (blockSize < format::kMainHeaderMinSize || blockSize > count - (i - 7)) continue;
     if (BlockCheckHolds(block, blockSize)) return static_cast<std::int64_t>(i - 7);
   }
   return -1;
@@ -42,8 +43,8 @@ std::int64_t FindMainHeaderIn(const std::uint8_t* bytes, std::uint32_t count) {
 
 bool ParseFileHeader(const std::uint8_t* block, std::uint32_t blockSize, ParsedFileHeader* out) {
   std::uint16_t flags = Le16(block + 3);
-  const bool large = (flags & kFileLargeSizes) != 0;
-  const std::uint32_t nameOffset = large ? kFileHeaderLargeFixedSize : kFileHeaderFixedSize;
+  const bool large = (flags & format::kFileLargeSizes) != 0;
+  const std::uint32_t nameOffset = large ? format::kFileHeaderLargeFixedSize : format::kFileHeaderFixedSize;
   if (blockSize < nameOffset) return false;
   out->streamHeaderFlag = block[7];
   out->creatorByte = block[10];
@@ -65,16 +66,16 @@ bool ParseFileHeader(const std::uint8_t* block, std::uint32_t blockSize, ParsedF
 }
 
 bool ParseDirectoryHeader(const std::uint8_t* block, std::uint32_t blockSize, ParsedDirectoryHeader* out) {
-  if (blockSize < kDirectoryHeaderFixedSize) return false;
+  if (blockSize < format::kDirectoryHeaderFixedSize) return false;
   out->attributes = Le32(block + 7);
   out->nameLength = Le16(block + 11);
-  if (out->nameLength > blockSize - kDirectoryHeaderFixedSize) return false;
-  out->name = block + kDirectoryHeaderFixedSize;
+  if (out->nameLength > blockSize - format::kDirectoryHeaderFixedSize) return false;
+  out->name = block + format::kDirectoryHeaderFixedSize;
   return true;
 }
 
 bool ParseAuxData(const std::uint8_t* block, std::uint32_t blockSize, ParsedAuxData* out) {
-  if (blockSize < kAuxDataBlockMinSize) return false;
+  if (blockSize < format::kAuxDataBlockSize) return false;
   out->auxValue = Le32(block + 12);
   out->auxCountB = Le64(block + 16);
   out->auxCountA = Le64(block + 24);
@@ -82,8 +83,8 @@ bool ParseAuxData(const std::uint8_t* block, std::uint32_t blockSize, ParsedAuxD
 }
 
 SubBlockTag TagOf(const std::uint8_t* block, std::uint32_t blockSize) {
-  if (block[2] != kTypeTagged || blockSize < kTagOffset + 4) return SubBlockTag::None;
-  const std::uint8_t* tag = block + kTagOffset;
+  if (block[2] != format::kTypeTagged || blockSize < format::kTagOffset + 4) return SubBlockTag::None;
+  const std::uint8_t* tag = block + format::kTagOffset;
   if (std::memcmp(tag, "PHLB", 4) == 0) return SubBlockTag::ExactTimes;
   if (std::memcmp(tag, "SULB", 4) == 0) return SubBlockTag::Ignored;
   if (std::memcmp(tag, "DSLB", 4) == 0) return SubBlockTag::DsPosition;
@@ -92,7 +93,7 @@ SubBlockTag TagOf(const std::uint8_t* block, std::uint32_t blockSize) {
 }
 
 bool ParseExactTimes(const std::uint8_t* block, std::uint32_t blockSize, ExactTimes* out) {
-  if (blockSize < kExactTimesMinSize) return false;
+  if (blockSize < format::kExactTimesBlockSize) return false;
   out->creation = {Le32(block + 11), Le32(block + 15)};
   out->lastAccess = {Le32(block + 19), Le32(block + 23)};
   out->lastWrite = {Le32(block + 27), Le32(block + 31)};

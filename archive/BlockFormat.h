@@ -1,6 +1,6 @@
-// The LBX block format as the reader sees it: block types, flag bits, fixed
-// offsets, the 16-bit block check, the main-header search, and the parsing of
-// every block body into plain records.
+// The LBX block format as the reader sees it: the 16-bit block check, the
+// main-header search, and the parsing of every block body into plain records.
+// The format's numbers are shared with the writer (archive/FormatConstants.h).
 //
 // A block is a 7-byte head (check, type, flags, size) and a body; integers are
 // little-endian and unaligned. The parsers take a whole block as read (head
@@ -10,61 +10,10 @@
 
 #include <cstdint>
 
+#include "archive/FormatConstants.h"
 #include "platform/FileSystem.h"
 
 namespace lbx::blocks {
-
-inline constexpr std::uint32_t kHeadSize = 7;
-
-inline constexpr std::uint8_t kTypeMain = 'R';
-inline constexpr std::uint8_t kTypeFile = 'D';
-inline constexpr std::uint8_t kTypeDirectory = 'V';
-inline constexpr std::uint8_t kTypeComment = 'C';
-inline constexpr std::uint8_t kTypeTagged = 'I';
-inline constexpr std::uint8_t kTypeAuxData = 'X';
-inline constexpr std::uint8_t kTypeSignature = 'A';
-inline constexpr std::uint8_t kTypeEnd = 'S';
-
-// Main header flags.
-inline constexpr std::uint16_t kMainEncryptedDirectory = 0x0002;
-inline constexpr std::uint16_t kMainSolid = 0x0004;
-inline constexpr std::uint16_t kMainMultiVolume = 0x0008;
-inline constexpr std::uint16_t kMainLastVolume = 0x0010;
-inline constexpr std::uint16_t kMainComment = 0x0020;
-inline constexpr std::uint16_t kMainSigned = 0x2000;
-
-// File and folder header flags.
-inline constexpr std::uint16_t kFileAes128 = 0x0002;
-inline constexpr std::uint16_t kFileSolid = 0x0004;
-inline constexpr std::uint16_t kFileContinued = 0x0008;     // continues a file of the previous volume
-inline constexpr std::uint16_t kFileContinues = 0x0010;     // goes on in the next volume
-inline constexpr std::uint16_t kEntryComment = 0x0020;
-inline constexpr std::uint16_t kEntryOemName = 0x0040;
-inline constexpr std::uint16_t kFileLargeSizes = 0x0080;
-inline constexpr std::uint16_t kFileAes256 = 0x1000;
-inline constexpr std::uint16_t kEntrySigned = 0x2000;
-inline constexpr std::uint16_t kChainFollows = 0x8000;      // also on chained blocks
-
-// Comment flags.
-inline constexpr std::uint16_t kCommentOem = 0x0040;
-inline constexpr std::uint16_t kCommentUtf16 = 0x4000;
-
-inline constexpr char kMagic[5] = {'-', 'l', 'b', 'x', '-'};
-// The main header must begin within this many bytes of its file.
-inline constexpr std::uint32_t kMainSearchBytes = 262144;
-inline constexpr std::uint32_t kMainHeaderMinSize = 12;
-
-inline constexpr std::uint32_t kFileHeaderFixedSize = 35;       // up to the name, without 0x0080
-inline constexpr std::uint32_t kFileHeaderLargeFixedSize = 43;  // with the high size halves
-inline constexpr std::uint32_t kDirectoryHeaderFixedSize = 13;
-inline constexpr std::uint32_t kCommentTextOffset = 13;
-inline constexpr std::uint32_t kMaxCommentBlockSize = 8192;
-inline constexpr std::uint32_t kAuxDataBlockMinSize = 32;
-inline constexpr std::uint32_t kTagOffset = 7;
-inline constexpr std::uint32_t kExactTimesMinSize = 35;
-// The reader keeps at most this many bytes of a stored name.
-inline constexpr std::uint32_t kMaxStoredName = 270;
-inline constexpr std::uint32_t kEntryVersion = 20;
 
 inline std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 inline std::uint32_t Le32(const std::uint8_t* p) {
@@ -100,8 +49,8 @@ std::int64_t FindMainHeaderIn(const std::uint8_t* bytes, std::uint32_t count);
 inline std::uint32_t DictionaryIndex(std::uint16_t flags) { return (flags >> 8) & 15u; }
 // The entry cipher: 1 AES-128, 2 AES-256, 0 none.
 inline std::uint32_t CipherTypeOf(std::uint16_t flags) {
-  if (flags & kFileAes128) return 1;
-  if (flags & kFileAes256) return 2;
+  if (flags & format::kFileAes128) return 1;
+  if (flags & format::kFileAes256) return 2;
   return 0;
 }
 

@@ -53,7 +53,7 @@ void CleanEntryName(char* name) {
 std::uint32_t NormaliseEntryName(char* name, const std::uint8_t* stored, std::uint32_t length, bool oemName,
                                  bool folder) {
   std::memset(name, 0, kPathSize);
-  std::uint32_t kept = length < blocks::kMaxStoredName ? length : blocks::kMaxStoredName;
+  std::uint32_t kept = length < format::kMaxStoredName ? length : format::kMaxStoredName;
   if (kept > 0) std::memcpy(name, stored, kept);
   if (oemName) platform::OemToAnsi(name, name, kept);
   if (folder) {

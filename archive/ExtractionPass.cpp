@@ -78,9 +78,28 @@ void ArchiveExtractor::DecodeCurrentEntry() {
   context_.outputFile = &outputFile_;
   context_.onProgress = callbacks_.onProgress.function;
   context_.onProgressUser = callbacks_.onProgress.user;
-  const EntryCoding coding{entry_.version,      entry_.method,  entry_.flags,      entry_.packedSize,
-                           entry_.unpackedSize, entry_.dataCrc, entry_.cipherType, entry_.streamHeaderFlag};
+  EntryCoding coding{entry_.version,      entry_.method,  entry_.flags,      entry_.packedSize,
+                     entry_.unpackedSize, entry_.dataCrc, entry_.cipherType, entry_.streamHeaderFlag};
+  // A first part without data: the entry's data begin in a later volume.
+  while (coding.packedSize == 0 && continuation_.entryContinues != 0) {
+    if (!OpenNextVolume()) return;
+    coding.packedSize = static_cast<std::uint64_t>(unpack_.packedRemaining);
+    coding.dataCrc = continuation_.expectedCrc;
+  }
   DecodeEntry(context_, decoders_, coding, continuation_);
+  if (result_ == kResultOk && continuation_.entryContinues != 0) FinishSplitEntry();
+}
+
+void ArchiveExtractor::FinishSplitEntry() {
+  // A decoder need not read the last bytes of its stream, which may stand in
+  // the next volume. The remaining parts are still opened one by one, so that
+  // each must be the continuation of this entry, and the last one's CRC decides.
+  while (continuation_.entryContinues != 0) {
+    if (!OpenNextVolume()) return;
+  }
+  if (unpack_.crcRegister != continuation_.expectedCrc) {
+    Fail(entry_.cipherType != 0 ? kResultWrongPassword : kResultCrcMismatch);
+  }
 }
 
 void ArchiveExtractor::FinishFile() {
@@ -193,7 +212,9 @@ bool ArchiveExtractor::ProcessFile(bool selected) {
     }
     writeAgreed = discardOutput_ == 0;
     bool openedHere = false;
-    if (discardOutput_ == 0 && continuation_.entryContinues == 0) {
+    // Every entry that reaches here begins a file: the parts of a split file
+    // are read on by the packed input, never as entries of their own.
+    if (discardOutput_ == 0) {
       outputFile_ = CreateOutputFile();
       if (outputFile_ == kInvalidFileHandle) {
         CloseHandle(reader_.archiveFile);
@@ -217,7 +238,7 @@ bool ArchiveExtractor::ProcessFile(bool selected) {
       }
       return false;
     }
-    continuation_.entryContinues = entry_.flags & blocks::kFileContinues;
+    continuation_.entryContinues = entry_.flags & format::kFileContinuesInNext;
     DecodeCurrentEntry();
     if (result_ == kResultOk) break;
     CloseHandle(outputFile_);
@@ -233,6 +254,14 @@ bool ArchiveExtractor::ProcessFile(bool selected) {
         result_ = kResultFileAccess;
         return false;
       }
+      // The flags are those of the volume reached; the volume chain goes on
+      // from this one's again.
+      result_ = kResultOk;
+      if (!FindMainHeader()) {
+        CloseHandle(reader_.archiveFile);
+        Fail(kResultNoMainHeader);
+        return false;
+      }
     }
     result_ = kResultOk;
     retryPassword_ = true;
@@ -244,15 +273,27 @@ bool ArchiveExtractor::ProcessFile(bool selected) {
     result_ = kResultOk;
   }
   if (result_ != kResultOk) return false;
-  if (discardOutput_ != 0 || continuation_.entryContinues != 0) return true;
+  if (discardOutput_ != 0) return true;
   FinishFile();
   return true;
 }
 
 bool ArchiveExtractor::ProcessEntry() {
   const bool selected = IsSelected(entry_, passMasks_, passExcludes_, filter_) != 0;
-  // Outside a solid archive an entry that is not wanted is only stepped over.
+  // Outside a solid archive an entry that is not wanted is only stepped over
+  // (and so are the later parts of such an entry, which carry its name).
   if (!selected && !reader_.solid) return true;
+  if (entry_.blockType == format::kTypeFile && (entry_.flags & format::kFileContinuedFromPrevious) != 0) {
+    // A split file's later parts are read with its first one; met here, a
+    // part has no beginning to continue (or follows one that failed).
+    Fail(kResultInvalidData);
+    if (options_.ignoreErrors != 0) {
+      result_ = kResultOk;
+      return true;
+    }
+    CloseHandle(reader_.archiveFile);
+    return false;
+  }
   BuildTargetPath(entry_.name, targetFolder_, basePath_, options_.useStoredPaths != 0, targetPath_, kPathSize);
   if (!testPass_ && CompareNoCase(targetPath_, reader_.archivePath) == 0) {
     CloseHandle(reader_.archiveFile);
@@ -268,7 +309,7 @@ bool ArchiveExtractor::ProcessEntry() {
   }
   std::memcpy(entryArchivePath_, reader_.archivePath, kPathSize);
   entryVolume_ = reader_.volumeCounter;
-  if (entry_.blockType == blocks::kTypeDirectory) return ProcessFolder(selected);
+  if (entry_.blockType == format::kTypeDirectory) return ProcessFolder(selected);
   return ProcessFile(selected);
 }
 

@@ -69,8 +69,8 @@ int ArchiveExtractor::FindMainHeader() {
     Fail(kResultFileAccess);
     return 0;
   }
-  const std::uint32_t wanted = size < blocks::kMainSearchBytes ? static_cast<std::uint32_t>(size)
-                                                                : blocks::kMainSearchBytes;
+  const std::uint32_t wanted = size < format::kMainSearchBytes ? static_cast<std::uint32_t>(size)
+                                                                : format::kMainSearchBytes;
   std::uint8_t* bytes = new (std::nothrow) std::uint8_t[wanted + 1];
   if (bytes == nullptr) {
     Fail(kResultNoMemory);
@@ -93,12 +93,12 @@ int ArchiveExtractor::FindMainHeader() {
   reader_.archiveStart = static_cast<std::uint64_t>(offset);
   reader_.mainGroupSize = head.blockSize;
   const std::uint16_t flags = head.blockFlags;
-  reader_.encryptedDirectory = (flags & blocks::kMainEncryptedDirectory) != 0;
-  reader_.solid = (flags & blocks::kMainSolid) != 0;
-  reader_.multiVolume = (flags & blocks::kMainMultiVolume) != 0;
-  reader_.lastVolume = (flags & blocks::kMainLastVolume) != 0;
-  reader_.hasArchiveComment = (flags & blocks::kMainComment) != 0;
-  reader_.isSigned = (flags & blocks::kMainSigned) != 0;
+  reader_.encryptedDirectory = (flags & format::kMainEncryptedDirectory) != 0;
+  reader_.solid = (flags & format::kMainSolid) != 0;
+  reader_.multiVolume = (flags & format::kMainMultiVolume) != 0;
+  reader_.lastVolume = (flags & format::kMainLastVolume) != 0;
+  reader_.hasArchiveComment = (flags & format::kMainComment) != 0;
+  reader_.isSigned = (flags & format::kMainSigned) != 0;
   if (reader_.hasArchiveComment) {
     reader_.mainGroupSize += ReadCommentBlock(reader_.archiveStart + head.blockSize, nullptr);
   }
@@ -109,22 +109,28 @@ int ArchiveExtractor::ReadBlock(std::uint32_t* storedSize) {
   FileHandle file = reader_.archiveFile;
   std::uint8_t* block = headerBuffer_;
   if (!reader_.encryptedDirectory) {
-    std::int64_t got = ReadUpTo(file, block, blocks::kHeadSize);
+    std::int64_t got = ReadUpTo(file, block, format::kBlockHeadSize);
     if (got == 0) return 0;  // the sequence ends here
-    if (got < blocks::kHeadSize) {
+    if (got < 0) {
       Fail(kResultFileAccess);
       return 0;
     }
-    const std::uint32_t blockSize = blocks::Le16(block + 5);
-    if (blockSize < blocks::kHeadSize) {
+    // A block cut short by the end of the file is a cut-off archive (an
+    // incomplete download, or bytes inserted before it), not its end: ending
+    // quietly here would report the missing entries as a complete extraction.
+    if (got < format::kBlockHeadSize) {
       Fail(kResultInvalidData);
       return 0;
     }
-    const std::uint32_t body = blockSize - blocks::kHeadSize;
-    // A block cut short is a cut-off archive, not its end: ending quietly here
-    // would report a truncated download as a complete extraction.
-    if (ReadUpTo(file, block + blocks::kHeadSize, body) != static_cast<std::int64_t>(body)) {
-      Fail(kResultFileAccess);
+    const std::uint32_t blockSize = blocks::Le16(block + 5);
+    if (blockSize < format::kBlockHeadSize) {
+      Fail(kResultInvalidData);
+      return 0;
+    }
+    const std::uint32_t body = blockSize - format::kBlockHeadSize;
+    got = ReadUpTo(file, block + format::kBlockHeadSize, body);
+    if (got != static_cast<std::int64_t>(body)) {
+      Fail(got < 0 ? kResultFileAccess : kResultInvalidData);
       return 0;
     }
     if (!blocks::BlockCheckHolds(block, blockSize)) {
@@ -142,23 +148,24 @@ int ArchiveExtractor::ReadBlock(std::uint32_t* storedSize) {
     std::int64_t got = ReadUpTo(file, lengthBytes, 2);
     if (got == 0) return 0;
     if (got < 2) {
-      Fail(kResultFileAccess);
+      Fail(got < 0 ? kResultFileAccess : kResultInvalidData);  // cut short, as above
       return 0;
     }
     const std::uint32_t length = blocks::Le16(lengthBytes);
     // Fewer bytes than a block head can never be a block, whatever the password.
-    if (length < blocks::kHeadSize) {
+    if (length < format::kBlockHeadSize) {
       Fail(kResultInvalidData);
       return 0;
     }
-    if (ReadUpTo(file, block, length) != static_cast<std::int64_t>(length)) {
-      Fail(kResultFileAccess);  // cut short, as above
+    got = ReadUpTo(file, block, length);
+    if (got != static_cast<std::int64_t>(length)) {
+      Fail(got < 0 ? kResultFileAccess : kResultInvalidData);
       return 0;
     }
     if (!DecryptHeaderBlock(length, askAgain)) return 0;
     const std::uint32_t blockSize = blocks::Le16(block + 5);
     // Under a wrong password the size is noise as well; the check then fails.
-    if (blockSize >= blocks::kHeadSize && blockSize <= length && blocks::BlockCheckHolds(block, blockSize)) {
+    if (blockSize >= format::kBlockHeadSize && blockSize <= length && blocks::BlockCheckHolds(block, blockSize)) {
       *storedSize = length + 2;
       return 1;
     }
@@ -211,9 +218,9 @@ std::uint32_t ArchiveExtractor::ReadCommentBlock(std::uint64_t position, EntryRe
   const blocks::BlockHead head = blocks::ParseBlockHead(block);
   char* text = nullptr;
   std::uint32_t length = 0;
-  if (head.blockSize != blocks::kCommentTextOffset) {
-    if (head.blockType != blocks::kTypeComment || head.blockSize > blocks::kMaxCommentBlockSize ||
-        head.blockSize < blocks::kCommentTextOffset) {
+  if (head.blockSize != format::kCommentHeaderSize) {
+    if (head.blockType != format::kTypeComment || head.blockSize > format::kMaxCommentBlockSize ||
+        head.blockSize < format::kCommentHeaderSize) {
       Fail(kResultInvalidData);
       return 0;
     }
@@ -223,13 +230,13 @@ std::uint32_t ArchiveExtractor::ReadCommentBlock(std::uint64_t position, EntryRe
       Fail(kResultNoMemory);
       return 0;
     }
-    const std::uint32_t bytes = head.blockSize - blocks::kCommentTextOffset;
-    const std::uint8_t* stored = block + blocks::kCommentTextOffset;
-    if (head.blockFlags & blocks::kCommentOem) {
+    const std::uint32_t bytes = head.blockSize - format::kCommentHeaderSize;
+    const std::uint8_t* stored = block + format::kCommentHeaderSize;
+    if (head.blockFlags & format::kCommentOem) {
       std::memcpy(text, stored, bytes);
       platform::OemToAnsi(text, text, bytes);
       length = bytes;
-    } else if (head.blockFlags & blocks::kCommentUtf16) {
+    } else if (head.blockFlags & format::kCommentUtf16) {
       platform::WideToAnsi(stored, bytes / 2, text, bytes);
       length = bytes / 2;
     } else {
@@ -254,7 +261,7 @@ void ArchiveExtractor::FillFileEntry(EntryRecord* entry, std::uint16_t flags) {
   blocks::ParsedFileHeader header;
   blocks::ParseFileHeader(headerBuffer_, blocks::Le16(headerBuffer_ + 5), &header);
   entry->storedNameLength =
-      NormaliseEntryName(entry->name, header.name, header.nameLength, (flags & blocks::kEntryOemName) != 0, false);
+      NormaliseEntryName(entry->name, header.name, header.nameLength, (flags & format::kEntryOemName) != 0, false);
   entry->packedSize = header.packedSize;
   entry->unpackedSize = header.unpackedSize;
   entry->dosDateTime = header.dosDateTime;
@@ -272,14 +279,14 @@ void ArchiveExtractor::FillFolderEntry(EntryRecord* entry, std::uint16_t flags) 
   blocks::ParsedDirectoryHeader header;
   blocks::ParseDirectoryHeader(headerBuffer_, blocks::Le16(headerBuffer_ + 5), &header);
   entry->storedNameLength =
-      NormaliseEntryName(entry->name, header.name, header.nameLength, (flags & blocks::kEntryOemName) != 0, true);
+      NormaliseEntryName(entry->name, header.name, header.nameLength, (flags & format::kEntryOemName) != 0, true);
   entry->attributes = header.attributes;
   entry->isEntry = 1;
 }
 
 int ArchiveExtractor::ReadChain(EntryRecord* entry, std::uint16_t lastFlags, std::uint64_t* advance) {
   FileHandle file = reader_.archiveFile;
-  while (lastFlags & blocks::kChainFollows) {
+  while (lastFlags & format::kChainedBlockFollows) {
     const std::int64_t position = FileTell(file);
     std::uint32_t storedSize = 0;
     if (!ReadBlock(&storedSize)) return 0;
@@ -320,14 +327,19 @@ int ArchiveExtractor::ReadChain(EntryRecord* entry, std::uint16_t lastFlags, std
 
 int ArchiveExtractor::ReadEntryHeader(EntryRecord* entry) {
   FileHandle file = reader_.archiveFile;
-  // A position beyond what a file can hold ends the sequence like the end of the file.
-  if (!SeekTo(file, reader_.nextBlockPosition)) return 0;
+  if (!SeekTo(file, reader_.nextBlockPosition)) {
+    SequenceEndsBeyondFile();
+    return 0;
+  }
   entry->headerPosition = reader_.nextBlockPosition;
   entry->dsPosition = kNoPosition;
   entry->laPosition = kNoPosition;
   entry->commentPosition = kNoPosition;
   std::uint32_t storedSize = 0;
-  if (!ReadBlock(&storedSize)) return 0;
+  if (!ReadBlock(&storedSize)) {
+    if (result_ == kResultOk) SequenceEndsBeyondFile();
+    return 0;
+  }
 
   const blocks::BlockHead head = blocks::ParseBlockHead(headerBuffer_);
   entry->flags = head.blockFlags;
@@ -337,7 +349,7 @@ int ArchiveExtractor::ReadEntryHeader(EntryRecord* entry) {
   std::uint64_t advance = storedSize;
 
   switch (head.blockType) {
-    case blocks::kTypeAuxData: {
+    case format::kTypeAuxData: {
       blocks::ParsedAuxData aux;
       if (!blocks::ParseAuxData(headerBuffer_, head.blockSize, &aux)) {
         Fail(kResultInvalidData);
@@ -354,21 +366,21 @@ int ArchiveExtractor::ReadEntryHeader(EntryRecord* entry) {
       }
       return AdvanceTo(advance);
     }
-    case blocks::kTypeSignature:
+    case format::kTypeSignature:
       reader_.signaturePosition = reader_.nextBlockPosition;
       reader_.signatureSeen = true;
       return 0;
-    case blocks::kTypeEnd:
+    case format::kTypeEnd:
       return 0;
-    case blocks::kTypeFile: {
+    case format::kTypeFile: {
       blocks::ParsedFileHeader header;
       if (!blocks::ParseFileHeader(headerBuffer_, head.blockSize, &header)) {
         Fail(kResultInvalidData);
         return 0;
       }
       FillFileEntry(entry, head.blockFlags);
-      if (head.blockFlags & blocks::kEntrySigned) reader_.isSigned = true;
-      if ((head.blockFlags & blocks::kFileContinued) && !reader_.continuationAllowed) {
+      if (head.blockFlags & format::kEntrySigned) reader_.isSigned = true;
+      if ((head.blockFlags & format::kFileContinuedFromPrevious) && !reader_.continuationAllowed) {
         Fail(kResultNotFirstVolume);
         return 0;
       }
@@ -378,14 +390,14 @@ int ArchiveExtractor::ReadEntryHeader(EntryRecord* entry) {
       }
       break;
     }
-    case blocks::kTypeDirectory: {
+    case format::kTypeDirectory: {
       blocks::ParsedDirectoryHeader header;
       if (!blocks::ParseDirectoryHeader(headerBuffer_, head.blockSize, &header)) {
         Fail(kResultInvalidData);
         return 0;
       }
       FillFolderEntry(entry, head.blockFlags);
-      if (head.blockFlags & blocks::kEntrySigned) reader_.isSigned = true;
+      if (head.blockFlags & format::kEntrySigned) reader_.isSigned = true;
       break;
     }
     default:
@@ -394,14 +406,22 @@ int ArchiveExtractor::ReadEntryHeader(EntryRecord* entry) {
   }
 
   if (!ReadChain(entry, head.blockFlags, &advance)) return 0;
-  if ((head.blockType == blocks::kTypeFile || head.blockType == blocks::kTypeDirectory) &&
-      (head.blockFlags & blocks::kEntryComment)) {
+  if ((head.blockType == format::kTypeFile || head.blockType == format::kTypeDirectory) &&
+      (head.blockFlags & format::kEntryComment)) {
     const std::uint32_t commentSize = ReadCommentBlock(kNoPosition, entry);
     entry->groupSize += commentSize;
     if (!AddSize(advance, commentSize)) Fail(kResultInvalidData);
     if (result_ != kResultOk) return 0;
   }
   return AdvanceTo(advance);
+}
+
+void ArchiveExtractor::SequenceEndsBeyondFile() {
+  // The sequence may end with the file, but not before the place where the
+  // data of its last group say the next block begins: that file was cut off
+  // inside those data.
+  const std::int64_t size = FileGetSize(reader_.archiveFile);
+  if (size >= 0 && reader_.nextBlockPosition > static_cast<std::uint64_t>(size)) Fail(kResultInvalidData);
 }
 
 int ArchiveExtractor::AdvanceTo(std::uint64_t advance) {

@@ -45,7 +45,7 @@ void ArchiveExtractor::ListVolumeEntries(const NameList* masks, const NameList* 
     entry = EntryRecord{};
     entry.name = name;
     if (!ReadEntryHeader(&entry)) break;
-    if (entry.blockType != blocks::kTypeFile && entry.blockType != blocks::kTypeDirectory) {
+    if (entry.blockType != format::kTypeFile && entry.blockType != format::kTypeDirectory) {
       ReleaseEntryComment(entry);
       continue;
     }
@@ -83,13 +83,27 @@ void ArchiveExtractor::ListingPass(const NameList* masks, const NameList* exclud
   if (OpenArchiveFile()) {
     char previousName[kPathSize] = {};
     bool previousListed = false;
+    bool signedSeen = false;
+    bool unsignedSeen = false;
+    bool signatureFailed = false;
     for (;;) {
       // Each volume's own signature block is checked against that volume.
       reader_.signatureSeen = false;
       ListVolumeEntries(masks, excludes, list, previousName, &previousListed);
       CloseHandle(reader_.archiveFile);
-      if (reader_.isSigned && reader_.signatureSeen && signatureCheck_ != nullptr) {
-        signatureCheck_->VerifySignature(reader_.archivePath, reader_.signaturePosition);
+      if (signatureCheck_ != nullptr) {
+        (reader_.isSigned ? signedSeen : unsignedSeen) = true;
+        // A volume that says it is signed is checked against its own block;
+        // without one, or in a set with unsigned volumes, it is broken: taking
+        // a volume's signature away (and its mark) must not hide a change to
+        // that volume behind the other volumes' signatures.
+        const ResultCode before = result_;
+        if (reader_.isSigned && reader_.signatureSeen && !unsignedSeen) {
+          signatureCheck_->VerifySignature(reader_.archivePath, reader_.signaturePosition);
+        } else if (signedSeen) {
+          Fail(kResultSignatureBroken);
+        }
+        if (before == kResultOk && result_ != kResultOk) signatureFailed = true;
         if (result_ == kResultSignatureBroken &&
             (options_.ignoreBrokenSignature != 0 || options_.ignoreErrors != 0)) {
           result_ = kResultOk;
@@ -107,6 +121,9 @@ void ArchiveExtractor::ListingPass(const NameList* masks, const NameList* exclud
       reader_.nextBlockPosition = reader_.archiveStart + reader_.mainGroupSize;
     }
     CloseHandle(reader_.archiveFile);
+    // A set is signed only when every volume read is: one volume's success
+    // does not speak for the others.
+    if (signatureFailed) signature_ = SignatureInfo{};
   }
   std::memcpy(reader_.archivePath, firstPath, kPathSize);
   reader_.nextBlockPosition = reader_.firstEntryPosition;

@@ -18,7 +18,7 @@ std::int64_t PackedInput::ReadPacked(void* destination, std::uint32_t count) {
   std::uint8_t* out = static_cast<std::uint8_t*>(destination);
   const std::uint32_t asked = count;
   std::uint32_t total = 0;
-  while (count > 0) {
+  for (;;) {
     const std::int64_t remaining = x.unpack_.packedRemaining;
     std::uint32_t chunk = 0;
     if (remaining > 0) chunk = remaining < count ? static_cast<std::uint32_t>(remaining) : count;
@@ -39,7 +39,11 @@ std::int64_t PackedInput::ReadPacked(void* destination, std::uint32_t count) {
       if (x.continuation_.entryContinues != 0 && got < chunk) x.Fail(kResultInvalidData);
       break;
     }
+    // The next part is opened as soon as this one is used up, also when the
+    // request is met: a caller that stops at the end of the packed size it
+    // knows (the stored copy) then sees the next part's size.
     if (!x.OpenNextVolume()) return -1;
+    if (count == 0) break;
   }
   if (x.cipherType_ != 0 && total > 0) {
     // Whole blocks of the caller's buffer only, should a caller ever ask for

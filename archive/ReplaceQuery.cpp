@@ -36,7 +36,7 @@ std::int32_t ArchiveExtractor::AskReplace(const EntryRecord& entry, char* target
   platform::FindData existing{};
   if (callbacks_.onReplaceQuery.function == nullptr || !FileFindFirst(target, &existing)) return kReplaceOverwrite;
   std::int32_t reply = kReplaceOverwrite;
-  if (options_.neverAskReplace == 0 && entry.blockType != blocks::kTypeDirectory) {
+  if (options_.neverAskReplace == 0 && entry.blockType != format::kTypeDirectory) {
     const platform::FindData mine = EntryFindData(entry);
     reply = callbacks_.onReplaceQuery.function(callbacks_.onReplaceQuery.user, &existing, &mine);
   }

@@ -114,7 +114,7 @@ int SignatureCheck::ReadSignatureBlock(FileHandle file, std::uint8_t* block) {
     Fail(kResultSignatureBroken);
     return 0;
   }
-  if (block[kSignatureVersionOffset] != kSignatureVersion || block[2] != blocks::kTypeSignature ||
+  if (block[kSignatureVersionOffset] != kSignatureVersion || block[2] != format::kTypeSignature ||
       blocks::Le16(block + 5) != kSignatureBlockSize) {
     Fail(kResultBadSignatureBlock);
     return 0;

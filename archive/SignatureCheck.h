@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "archive/ArchiveRecords.h"
+#include "archive/FormatConstants.h"
 #include "archive/ReaderState.h"
 #include "codecs/UnpackRecord.h"
 #include "platform/FileSystem.h"
@@ -20,26 +21,24 @@
 
 namespace lbx {
 
-inline constexpr std::uint32_t kSignatureBlockSize = 520;
-inline constexpr std::uint32_t kSignatureVersion = 11;
-inline constexpr std::uint32_t kSignatureStoredMin = 520;
-inline constexpr std::uint32_t kSignatureStoredMax = 4096;
 inline constexpr std::uint32_t kSignatureReadBufferSize = 65536;
 
-// Offsets inside the plain block.
-inline constexpr std::uint32_t kSignatureVersionOffset = 7;
-inline constexpr std::uint32_t kSignerCertificateOffset = 8;
-inline constexpr std::uint32_t kSignerCertificateSize = 384;
-inline constexpr std::uint32_t kSignatureValueOffset = 392;
-inline constexpr std::uint32_t kSignatureValueSize = 128;
-// The opened signature value: the digest field, then the MS-DOS signing time.
-inline constexpr std::uint32_t kSignaturePayloadSize = 68;
-inline constexpr std::uint32_t kSigningTimeOffset = 64;
-
-// Digest selectors of the block's flags; any other value keeps the previous choice.
-inline constexpr std::uint32_t kSignatureDigestSha512 = 0;
-inline constexpr std::uint32_t kSignatureDigestSha256 = 1;
-inline constexpr std::uint32_t kSignatureDigestMd5 = 2;
+// The block's layout and digest selectors are the format's; a selector that
+// names no digest keeps the previous choice.
+using format::kSignatureBlockSize;
+using format::kSignatureDigestMd5;
+using format::kSignatureDigestSha256;
+using format::kSignatureDigestSha512;
+using format::kSignaturePayloadSize;
+using format::kSignatureStoredMax;
+using format::kSignatureStoredMin;
+using format::kSignatureValueOffset;
+using format::kSignatureValueSize;
+using format::kSignatureVersion;
+using format::kSignatureVersionOffset;
+using format::kSignerCertificateOffset;
+using format::kSignerCertificateSize;
+using format::kSigningTimeOffset;
 
 // What the check works on; all owned by the extractor.
 struct SignatureLinks {

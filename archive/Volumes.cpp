@@ -60,6 +60,12 @@ int ArchiveExtractor::NextVolumeName(bool ask) {
 }
 
 int ArchiveExtractor::OpenNextVolume() {
+  // A flag that says the data go on where no volume follows would otherwise
+  // take the next entry's data, or another volume's, for the rest of this one.
+  if (!reader_.multiVolume || reader_.lastVolume) {
+    Fail(kResultInvalidData);
+    return 0;
+  }
   if (!NextVolumeName(true)) return 0;
   CloseHandle(reader_.archiveFile);
   if (!OpenArchiveFile()) return 0;
@@ -85,9 +91,14 @@ int ArchiveExtractor::OpenNextVolume() {
       return 0;
     }
     ReleaseEntryComment(part);
-    if (part.blockType == blocks::kTypeFile || part.blockType == blocks::kTypeDirectory) break;
+    if (part.blockType == format::kTypeFile || part.blockType == format::kTypeDirectory) break;
   }
-  continuation_.entryContinues = part.flags & blocks::kFileContinues;
+  if (part.blockType != format::kTypeFile || (part.flags & format::kFileContinuedFromPrevious) == 0 ||
+      std::strcmp(part.name, entry_.name) != 0) {
+    Fail(kResultInvalidData);
+    return 0;
+  }
+  continuation_.entryContinues = part.flags & format::kFileContinuesInNext;
   unpack_.packedRemaining = static_cast<std::int64_t>(part.packedSize);
   continuation_.expectedCrc = part.dataCrc;
   // The part's packed data follow its header group.

@@ -17,9 +17,6 @@ namespace lbx {
 namespace {
 
 constexpr std::uint32_t kPayloadLimit = kRsaFieldSize - kRsaPaddingOverhead;  // 117
-constexpr std::uint8_t kSignatureVersion = 11;
-constexpr std::uint32_t kSignatureValuePayload = 68;
-constexpr std::uint32_t kDigestField = 64;
 constexpr std::uint32_t kReadChunk = 1u << 16;
 
 }  // namespace
@@ -66,7 +63,8 @@ std::string ArchiveSigner::Set(const RsaPrivateKey& key, const std::uint8_t* cer
   std::uint8_t opened[3 * kPayloadLimit];
   std::uint32_t openedLength = 0;
   ResultCode result = kResultOk;
-  if (!OpenRsaBlocks(certificate, kCertificateSize, opened, &openedLength, kCertificateSize, rootKey, &result)) {
+  if (!OpenRsaBlocks(certificate, format::kSignerCertificateSize, opened, &openedLength, format::kSignerCertificateSize,
+                     rootKey, &result)) {
     return "the certificate was not made under this build's root key (lbx certify --root with the root key)";
   }
   const RsaPublicKey signerKey = RsaPublicKeyOf(key);
@@ -76,7 +74,7 @@ std::string ArchiveSigner::Set(const RsaPrivateKey& key, const std::uint8_t* cer
   const char* name = reinterpret_cast<const char*>(opened + sizeof signerKey);
   signerName_.assign(name, strnlen(name, openedLength - sizeof signerKey));
   key_ = key;
-  std::memcpy(certificate_, certificate, kCertificateSize);
+  std::memcpy(certificate_, certificate, format::kSignerCertificateSize);
   return {};
 }
 
@@ -86,7 +84,7 @@ std::string ArchiveSigner::Load(const std::string& keyPath, const std::string& c
   std::string problem = ReadRsaPrivateKeyFile(keyPath, &key);
   if (!problem.empty()) return problem;
   FileDataSource source;
-  std::uint8_t certificate[kCertificateSize + 1];
+  std::uint8_t certificate[format::kSignerCertificateSize + 1];
   std::int64_t total = 0;
   if (source.Open(certificatePath) != kResultOk) return "cannot read the certificate " + certificatePath;
   for (;;) {
@@ -96,7 +94,7 @@ std::string ArchiveSigner::Load(const std::string& keyPath, const std::string& c
     total += n;
     if (total == static_cast<std::int64_t>(sizeof certificate)) break;
   }
-  if (total != kCertificateSize) {
+  if (total != format::kSignerCertificateSize) {
     return certificatePath + " is no signer certificate (it must have exactly 384 bytes; lbx certify makes one)";
   }
   problem = Set(key, certificate, rootKey);
@@ -105,7 +103,7 @@ std::string ArchiveSigner::Load(const std::string& keyPath, const std::string& c
 
 ResultCode ArchiveSigner::BuildSignatureBlock(platform::FileHandle file, std::uint64_t signedLength,
                                               ByteVector* block) const {
-  std::uint8_t value[kSignatureValuePayload] = {};
+  std::uint8_t value[format::kSignaturePayloadSize] = {};
   {
     union {
       Md5Context md5;
@@ -156,11 +154,11 @@ ResultCode ArchiveSigner::BuildSignatureBlock(platform::FileHandle file, std::ui
     }
   }
   const std::uint32_t when = signingTime_.value_or(CurrentDosDateTime());
-  for (int i = 0; i < 4; ++i) value[kDigestField + i] = static_cast<std::uint8_t>(when >> (8 * i));
+  for (int i = 0; i < 4; ++i) value[format::kSigningTimeOffset + i] = static_cast<std::uint8_t>(when >> (8 * i));
 
   ByteVector body;
-  body.push_back(kSignatureVersion);
-  body.insert(body.end(), certificate_, certificate_ + kCertificateSize);
+  body.push_back(format::kSignatureVersion);
+  body.insert(body.end(), certificate_, certificate_ + format::kSignerCertificateSize);
   std::uint8_t signature[kRsaFieldSize];
   if (!SignRsaBlock(value, key_, signature)) return kResultInvalidArgument;
   body.insert(body.end(), signature, signature + kRsaFieldSize);

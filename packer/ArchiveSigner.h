@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "archive/FormatConstants.h"
 #include "packer/BlockWriter.h"
 #include "packer/RsaPrivateKey.h"
 #include "platform/FileSystem.h"
@@ -23,13 +24,15 @@
 
 namespace lbx {
 
-inline constexpr std::uint32_t kCertificateSize = 384;
-inline constexpr std::uint32_t kSignatureBlockBytes = 520;
 // The name and its NUL share the three payloads with the 258-byte key.
 inline constexpr std::uint32_t kLongestSignerName = 3 * (kRsaFieldSize - kRsaPaddingOverhead) - 258 - 1;
 
 // Digest selectors as the block's flags carry them.
-enum class SignatureDigest : std::uint16_t { Sha512 = 0, Sha256 = 1, Md5 = 2 };
+enum class SignatureDigest : std::uint16_t {
+  Sha512 = format::kSignatureDigestSha512,
+  Sha256 = format::kSignatureDigestSha256,
+  Md5 = format::kSignatureDigestMd5,
+};
 
 // Empty text on success, else what is wrong (a name that does not fit, a
 // control character or NUL in it).
@@ -56,7 +59,7 @@ class ArchiveSigner {
 
  private:
   RsaPrivateKey key_;
-  std::uint8_t certificate_[kCertificateSize] = {};
+  std::uint8_t certificate_[format::kSignerCertificateSize] = {};
   std::string signerName_;
   SignatureDigest digest_ = SignatureDigest::Sha512;
   std::optional<std::uint32_t> signingTime_;

@@ -112,7 +112,7 @@ std::uint64_t ArchiveWriter::Stored(std::size_t blockSize) const {
 
 std::uint64_t ArchiveWriter::TailSize() const {
   return (options_.endBlocks ? Stored(format::kBlockHeadSize) : 0) +
-         (options_.signer ? Stored(kSignatureBlockBytes) : 0);
+         (options_.signer ? Stored(format::kSignatureBlockSize) : 0);
 }
 
 // Whether bytes more fit into the current file with room left for its tail.

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "packer/BlockFormat.h"
+#include "archive/FormatConstants.h"
 #include "platform/FileSystem.h"
 
 namespace lbx {

@@ -6,7 +6,7 @@
 
 #include "crypto/Aes.h"
 #include "crypto/SecureWipe.h"
-#include "packer/BlockFormat.h"
+#include "archive/FormatConstants.h"
 
 namespace lbx {
 

@@ -66,7 +66,7 @@ std::uint32_t RunCertify(const std::vector<std::string>& arguments) {
   RsaPrivateKey signerKey;
   std::string problem = ReadRsaPrivateKeyFile(root, &rootKey);
   if (problem.empty()) problem = ReadRsaPrivateKeyFile(key, &signerKey);
-  std::uint8_t certificate[kCertificateSize];
+  std::uint8_t certificate[format::kSignerCertificateSize];
   if (problem.empty()) problem = BuildSignerCertificate(rootKey, signerKey, name, certificate);
   if (!problem.empty()) {
     PrintError("lbx: " + problem + "\n");
@@ -83,7 +83,8 @@ std::uint32_t RunCertify(const std::vector<std::string>& arguments) {
                "accept archives signed under this certificate\n");
   }
   FileHandle file = FileOpen(output.c_str(), "w");
-  const bool written = file != kInvalidFileHandle && FileWrite(file, certificate, kCertificateSize) == kCertificateSize;
+  const bool written = file != kInvalidFileHandle &&
+                       FileWrite(file, certificate, format::kSignerCertificateSize) == format::kSignerCertificateSize;
   const bool closed = file != kInvalidFileHandle && FileClose(file) != 0;
   if (!written || !closed) {
     FileDelete(output.c_str());

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "archive/BlockFormat.h"
-#include "packer/BlockFormat.h"
+#include "archive/FormatConstants.h"
 #include "packer/EntryData.h"
 #include "packer/SettingsBlockWriter.h"
 #include "packer/SourceScan.h"
@@ -69,7 +69,7 @@ constexpr const char* kSfxHelp =
     "Slashes in --target and in the program of --run become backslashes, the separator of the stub.\n";
 
 // The stub's reader finds the main header only within this many bytes.
-constexpr std::uint64_t kArchiveStartLimit = blocks::kMainSearchBytes;
+constexpr std::uint64_t kArchiveStartLimit = format::kMainSearchBytes;
 
 #ifndef LBX_WINDOWS_STUB_PATH
 #define LBX_WINDOWS_STUB_PATH ""

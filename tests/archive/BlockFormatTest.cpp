@@ -1,5 +1,6 @@
 // The reader's block parsing against blocks made by the writer's raw layer,
-// which was written separately from the same format description.
+// and the format's numbers, which reader and writer share, against the values
+// of the format itself: a wrong number there would pass every round trip.
 #include "archive/BlockFormat.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,58 @@ using archivetest::Bytes;
 using archivetest::Concat;
 
 Bytes ToBytesOfMagic() { return archivetest::ToBytes("-lbx-"); }
+
+TEST(FormatNumbers, AreTheFormatsOwn) {
+  const struct {
+    std::uint32_t value;
+    std::uint32_t expected;
+    const char* name;
+  } numbers[] = {
+      {format::kBlockHeadSize, 7, "block head"},
+      {format::kTypeMain, 'R', "main"},
+      {format::kTypeFile, 'D', "file"},
+      {format::kTypeDirectory, 'V', "folder"},
+      {format::kTypeComment, 'C', "comment"},
+      {format::kTypeTagged, 'I', "tagged"},
+      {format::kTypeAuxData, 'X', "auxiliary"},
+      {format::kTypeSignature, 'A', "signature"},
+      {format::kTypeEnd, 'S', "end"},
+      {format::kMainSearchBytes, 262144, "main header search"},
+      {format::kMainEncryptedDirectory, 0x0002, "encrypted directory"},
+      {format::kMainSolid, 0x0004, "solid archive"},
+      {format::kMainMultiVolume, 0x0008, "multi-volume"},
+      {format::kMainLastVolume, 0x0010, "last volume"},
+      {format::kMainComment, 0x0020, "archive comment"},
+      {format::kMainSigned, 0x2000, "signed archive"},
+      {format::kFileAes128, 0x0002, "AES-128"},
+      {format::kFileSolid, 0x0004, "solid entry"},
+      {format::kFileContinuedFromPrevious, 0x0008, "continued"},
+      {format::kFileContinuesInNext, 0x0010, "continues"},
+      {format::kEntryComment, 0x0020, "entry comment"},
+      {format::kEntryOemName, 0x0040, "OEM name"},
+      {format::kFileLargeSizes, 0x0080, "64-bit sizes"},
+      {format::kFileDictionaryMask, 0x0F00, "dictionary"},
+      {format::kFileAes256, 0x1000, "AES-256"},
+      {format::kEntrySigned, 0x2000, "signed entry"},
+      {format::kChainedBlockFollows, 0x8000, "chain"},
+      {format::kCommentOem, 0x0040, "OEM comment"},
+      {format::kCommentUtf16, 0x4000, "UTF-16 comment"},
+      {format::kFileHeaderFixedSize, 35, "file header"},
+      {format::kFileHeaderLargeFixedSize, 43, "file header with 64-bit sizes"},
+      {format::kDirectoryHeaderFixedSize, 13, "folder header"},
+      {format::kCommentHeaderSize, 13, "comment header"},
+      {format::kMaxCommentBlockSize, 8192, "longest comment block"},
+      {format::kMaxStoredName, 270, "longest name kept"},
+      {format::kEntryVersion, 20, "entry version"},
+      {format::kSignatureBlockSize, 520, "signature block"},
+      {format::kSignatureVersion, 11, "signature version"},
+      {format::kSignerCertificateOffset, 8, "certificate"},
+      {format::kSignatureValueOffset, 392, "signature value"},
+      {format::kSignaturePayloadSize, 68, "signature payload"},
+      {format::kSignatureStoredMax, 4096, "longest stored signature block"},
+  };
+  for (const auto& n : numbers) EXPECT_EQ(n.value, n.expected) << n.name;
+}
 
 TEST(MainHeaderSearch, FoundOnlyWhereEighteenBytesFollowTheMagic) {
   const Bytes header = BuildMainHeader(0, 25);
@@ -38,7 +91,7 @@ TEST(MainHeaderSearch, MagicAloneIsNoMainHeader) {
   UpdateBlockCheck(wrongType);
   BlockTweaks badCheck;
   badCheck.headerCheck = 0x1234;
-  const Bytes valid = BuildMainHeader(blocks::kMainSolid);
+  const Bytes valid = BuildMainHeader(format::kMainSolid);
   // Program bytes holding the magic in other forms come first; the real header wins.
   Bytes file = Concat({Bytes(40, 0), ToBytesOfMagic(), Bytes(30, 0), wrongType, BuildMainHeader(0, 25, badCheck),
                        Bytes(3, 0), valid, Bytes(100, 0)});
@@ -62,7 +115,7 @@ TEST(BlockCheck, AnyAlteredByteFailsTheCheck) {
 TEST(FileHeader, FieldsAtBothOffsetsOfTheNameLength) {
   for (bool large : {false, true}) {
     FileHeaderFields fields;
-    fields.flags = large ? blocks::kFileLargeSizes : 0;
+    fields.flags = large ? format::kFileLargeSizes : 0;
     fields.streamHeaderFlag = 1;
     fields.creatorByte = 7;
     fields.version = 20;
@@ -96,7 +149,7 @@ TEST(FileHeader, FieldsBeyondTheBlockAreRefused) {
   Bytes block = BuildFileHeader(fields);
   blocks::ParsedFileHeader parsed;
   EXPECT_FALSE(blocks::ParseFileHeader(block.data(), static_cast<std::uint32_t>(block.size()), &parsed));
-  fields.flags = blocks::kFileLargeSizes;
+  fields.flags = format::kFileLargeSizes;
   fields.nameLength.reset();
   block = BuildFileHeader(fields);
   EXPECT_FALSE(blocks::ParseFileHeader(block.data(), 40, &parsed));  // high halves cut off

@@ -5,7 +5,7 @@
 
 #include "ArchiveTestSupport.h"
 #include "CipherStage.h"
-#include "packer/BlockFormat.h"
+#include "archive/FormatConstants.h"
 #include "platform/Time.h"
 
 namespace lbx {
@@ -75,19 +75,41 @@ TEST_F(BlockSequence, DamagedBlocks) {
 
 TEST_F(BlockSequence, CutOffBlocks) {
   struct Case {
-    std::size_t keep;  // bytes of the second file's header that remain
+    std::size_t keep;  // bytes of the second file's group that remain
     ResultCode result;
+    std::vector<std::string> listed;
   } cases[] = {// Cut at a block boundary: the sequence just ends. Cut inside a block
-               // (its head or its body): the archive is cut off, which must not
-               // pass for a complete one.
-               {0, kResultOk}, {3, kResultFileAccess}, {6, kResultFileAccess},
-               {7, kResultFileAccess}, {20, kResultFileAccess}};
-  const Bytes header = StoredFileHeader("two", ToBytes("2"));
+               // (its head or its body) or inside the data of the last group
+               // (38: the header whole, its data not): the archive is cut off,
+               // which must not pass for a complete one. All of it is damage,
+               // not a file that cannot be read.
+               {0, kResultOk, {"one"}},
+               {3, kResultInvalidData, {"one"}},
+               {6, kResultInvalidData, {"one"}},
+               {7, kResultInvalidData, {"one"}},
+               {20, kResultInvalidData, {"one"}},
+               {38, kResultInvalidData, {"one", "two"}}};
+  const Bytes group = Concat({StoredFileHeader("two", ToBytes("2")), ToBytes("2")});
   for (const Case& c : cases) {
-    Bytes cut(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(c.keep));
+    Bytes cut(group.begin(), group.begin() + static_cast<std::ptrdiff_t>(c.keep));
     ASSERT_EQ(h.Open(Archive(TwoFiles(cut, {}))), kResultOk);
     EXPECT_EQ(h.List(), c.result) << c.keep;
-    EXPECT_EQ(h.ListedNames(), std::vector<std::string>{"one"}) << c.keep;
+    EXPECT_EQ(h.ListedNames(), c.listed) << c.keep;
+    h.extractor.Close();
+  }
+  // The entries in front of the cut are extracted before the damage is met
+  // (when no total is announced first, as the self-extractor does).
+  h.customize = [](ExtractCallbacks& callbacks) { callbacks.onTotalSize.function = nullptr; };
+  const Bytes header = StoredFileHeader("two", ToBytes("2"));
+  ASSERT_EQ(h.Open(Archive(TwoFiles(Bytes(header.begin(), header.begin() + 20), {}))), kResultOk);
+  EXPECT_EQ(h.Extract(scratch / "cut"), kResultInvalidData);
+  EXPECT_EQ(ReadWholeFile(scratch / "cut\\one"), ToBytes("1"));
+  h.extractor.Close();
+  // Ending exactly with the last group's data, or with an end block, is whole.
+  for (const Bytes& tail : {Bytes{}, BuildEndBlock()}) {
+    ASSERT_EQ(h.Open(Archive(TwoFiles(group, tail))), kResultOk);
+    EXPECT_EQ(h.Extract(scratch / "whole"), kResultOk);
+    EXPECT_EQ(ReadWholeFile(scratch / "whole\\two"), ToBytes("2"));
     h.extractor.Close();
   }
 }
@@ -255,7 +277,8 @@ TEST_F(BlockSequence, SignatureBlocks) {
     std::uint32_t ignoreBroken;
     ResultCode result;
   } cases[] = {
-      {format::kMainSigned, {}, 0, kResultOk},                                  // marked, but no block
+      {format::kMainSigned, {}, 0, kResultSignatureBroken},                     // marked, but no block
+      {format::kMainSigned, {}, 1, kResultOk},
       {0, SignatureBlock(11), 0, kResultOk},                                    // a block, but not marked
       {format::kMainSigned, SignatureBlock(11, true), 0, kResultSignatureBroken},
       {format::kMainSigned, SignatureBlock(11, true), 1, kResultOk},

@@ -11,7 +11,7 @@
 #include "crypto/Aes.h"
 #include "crypto/Blowfish.h"
 #include "packer/ArchiveStage.h"
-#include "packer/BlockFormat.h"
+#include "archive/FormatConstants.h"
 
 namespace lbx::archivetest {
 

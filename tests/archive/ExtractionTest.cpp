@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ArchiveTestSupport.h"
-#include "packer/BlockFormat.h"
+#include "archive/FormatConstants.h"
 #include "platform/Time.h"
 
 namespace lbx {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ArchiveTestSupport.h"
-#include "packer/BlockFormat.h"
+#include "archive/FormatConstants.h"
 
 namespace lbx {
 namespace {

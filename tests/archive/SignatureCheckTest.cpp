@@ -13,7 +13,8 @@
 #include "crypto/Sha256.h"
 #include "crypto/Sha512.h"
 #include "crypto/SignatureRootKey.h"
-#include "packer/BlockFormat.h"
+#include "archive/BlockFormat.h"
+#include "archive/FormatConstants.h"
 #include "platform/Time.h"
 
 namespace lbx {
@@ -184,7 +185,7 @@ TEST_F(SignatureCheckTest, SignedByTheWriterWithEachDigest) {
     // The total announced is the signed range: the file up to the block.
     ASSERT_EQ(h.recorder.totals.size(), 1u);
     EXPECT_EQ(h.recorder.totals[0].mode, kTotalSignatureCheck);
-    EXPECT_EQ(h.recorder.totals[0].total, size - kSignatureBlockBytes - format::kBlockHeadSize);
+    EXPECT_EQ(h.recorder.totals[0].total, size - format::kSignatureBlockSize - format::kBlockHeadSize);
     ASSERT_FALSE(h.recorder.progressPercents.empty());
     EXPECT_EQ(h.recorder.progressPercents.back(), 100u);
     // The signature does not stand in the way of extraction.
@@ -198,7 +199,7 @@ TEST_F(SignatureCheckTest, SignedByTheWriterWithEachDigest) {
 TEST_F(SignatureCheckTest, AlteredBytesAnywhereInTheSignedRangeBreakTheSignature) {
   const std::string path = SignedArchive("signed.lbx", Options());
   const Bytes original = ReadWholeFile(path);
-  const std::size_t signatureAt = original.size() - kSignatureBlockBytes - format::kBlockHeadSize;
+  const std::size_t signatureAt = original.size() - format::kSignatureBlockSize - format::kBlockHeadSize;
   const std::size_t contentAt = static_cast<std::size_t>(
       std::search(original.begin(), original.end(), content.begin(), content.end()) - original.begin());
   // The program in front of the archive, its last byte, a file's data, the
@@ -347,7 +348,7 @@ TEST_F(SignatureCheckTest, EncryptedDirectoryStoresTheBlockEnciphered) {
   const std::string path = SignedArchive("enc.lbx", options);
   const Bytes original = ReadWholeFile(path);
   // Behind the block: the end block, stored as a length and eight bytes.
-  const std::size_t prefixAt = original.size() - 10 - 2 - kSignatureBlockBytes;
+  const std::size_t prefixAt = original.size() - 10 - 2 - format::kSignatureBlockSize;
   ASSERT_EQ(original[prefixAt] | (original[prefixAt + 1] << 8), 520);
   Bytes plain(original.begin() + prefixAt + 2, original.begin() + prefixAt + 2 + 520);
   BlowfishKeySchedule schedule;
@@ -406,9 +407,60 @@ TEST_F(SignatureCheckTest, EveryVolumeIsSignedAndChecked) {
   EXPECT_EQ(h.recorder.totals.size(), volumes.size());
   // Damage inside the second volume's data.
   Bytes second = ReadWholeFile(volumes[1]);
-  second[second.size() - kSignatureBlockBytes - format::kBlockHeadSize - 1] ^= 1;
+  second[second.size() - format::kSignatureBlockSize - format::kBlockHeadSize - 1] ^= 1;
   ASSERT_TRUE(WriteWholeFile(volumes[1], second));
   EXPECT_EQ(Check(volumes[0], &info), kResultSignatureBroken);
+}
+
+TEST_F(SignatureCheckTest, AVolumeWithoutItsOwnSignatureBreaksTheSet) {
+  ArchiveWriterOptions options = Options();
+  options.volumeSize = 8192;
+  options.signer = &signer;
+  std::vector<std::string> volumes;
+  WriteArchive(
+      scratch / "set.lbx", options,
+      [&](ArchiveWriter& w) {
+        AddFiles(w);
+        ASSERT_EQ(w.AddStoredFile(File("three.bin"), Pattern(20000, 5)), kResultOk);
+      },
+      &volumes);
+  ASSERT_GE(volumes.size(), 3u);
+  std::vector<Bytes> good;
+  for (const std::string& volume : volumes) good.push_back(ReadWholeFile(volume));
+
+  // A volume's signature block taken out (its end block stays), and with it
+  // a byte of its data changed; optionally the signed mark of its main header
+  // cleared as well (the check recomputed).
+  auto unsign = [&](std::size_t volume, bool clearMark) {
+    Bytes bytes = good[volume];
+    const std::size_t end = bytes.size() - format::kBlockHeadSize;
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(end - format::kSignatureBlockSize),
+                bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    bytes[end - format::kSignatureBlockSize - 1] ^= 1;
+    if (clearMark) {
+      const std::int64_t main = blocks::FindMainHeaderIn(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+      EXPECT_GE(main, 0);
+      std::uint8_t* head = bytes.data() + main;
+      head[4] = static_cast<std::uint8_t>(head[4] & ~(format::kMainSigned >> 8));
+      StoreLe16(head, blocks::ComputeBlockCheck(head, blocks::Le16(head + 5)));
+    }
+    ASSERT_TRUE(WriteWholeFile(volumes[volume], bytes));
+  };
+  const struct {
+    std::size_t volume;
+    bool clearMark;
+  } cases[] = {{1, false}, {1, true}, {2, true}, {0, false}, {0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.volume << (c.clearMark ? ", mark cleared" : ""));
+    for (std::size_t i = 0; i < volumes.size(); ++i) ASSERT_TRUE(WriteWholeFile(volumes[i], good[i]));
+    unsign(c.volume, c.clearMark);
+    ArchiveInfo info;
+    EXPECT_EQ(Check(volumes[0], &info), kResultSignatureBroken);
+    EXPECT_EQ(info.signature.verified, 0u);
+    // Going on past the broken signature does not make the set signed.
+    EXPECT_EQ(Check(volumes[0], &info, 1), kResultOk);
+    EXPECT_EQ(info.signature.verified, 0u);
+  }
 }
 
 TEST_F(SignatureCheckTest, CancelWhileHashing) {

@@ -48,7 +48,7 @@ inline const TestKeys& Keys() {
 
 inline std::vector<std::uint8_t> Certificate(const RsaPrivateKey& root, const RsaPrivateKey& signer,
                                              const std::string& name) {
-  std::vector<std::uint8_t> certificate(kCertificateSize);
+  std::vector<std::uint8_t> certificate(format::kSignerCertificateSize);
   EXPECT_EQ(BuildSignerCertificate(root, signer, name, certificate.data()), "");
   return certificate;
 }

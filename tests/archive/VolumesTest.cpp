@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ArchiveTestSupport.h"
-#include "packer/BlockFormat.h"
+#include "packer/lz/LzFilePacker.h"
+#include "archive/FormatConstants.h"
 
 namespace lbx {
 namespace {
@@ -123,28 +124,43 @@ TEST_F(Volumes, LaterVolumeIsNotTheStartOfAPass) {
   EXPECT_EQ(h.List(), kResultNotFirstVolume);
 }
 
-// Three volumes built block by block, so that every part can carry its own CRC.
+// Volumes built block by block, so that every part can carry its own CRC.
 class HandMadeVolumes : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(scratch.Ok()); }
 
-  void Write(std::uint32_t lastCrc) {
-    const char* parts[] = {"abc", "def", "ghi"};
-    for (int i = 0; i < 3; ++i) {
-      FileHeaderFields header;
-      header.name = "joined.txt";
-      header.packedSize = 3;
-      header.unpackedSize = 9;
-      header.flags = 0;
-      if (i > 0) header.flags |= format::kFileContinuedFromPrevious;
-      if (i < 2) header.flags |= format::kFileContinuesInNext;
-      header.dataCrc = i < 2 ? 0x11111111u * (i + 1) : lastCrc;
-      std::uint16_t mainFlags = format::kMainMultiVolume | (i == 2 ? format::kMainLastVolume : 0);
-      const Bytes file = Concat({BuildMainHeader(mainFlags), BuildFileHeader(header), ToBytes(parts[i]), BuildEndBlock()});
-      const std::string name = i == 0 ? scratch / "hand.lbx" : scratch / ("hand.00" + std::to_string(i));
-      ASSERT_TRUE(WriteWholeFile(name, file));
+  std::string VolumeName(std::size_t i) const {
+    return i == 0 ? scratch / "hand.lbx" : scratch / ("hand.00" + std::to_string(i));
+  }
+  // The header of part i of n of a file of unpackedSize bytes: the flags say
+  // where it continues, the CRC is the whole file's on the last part only.
+  static Bytes PartHeader(std::size_t i, std::size_t n, std::size_t partSize, std::size_t unpackedSize,
+                          std::uint32_t lastCrc, std::uint8_t method = 0, std::uint16_t flags = 0) {
+    FileHeaderFields header;
+    header.name = "joined.txt";
+    header.method = method;
+    header.packedSize = partSize;
+    header.unpackedSize = unpackedSize;
+    header.flags = flags;
+    if (i > 0) header.flags |= format::kFileContinuedFromPrevious;
+    if (i + 1 < n) header.flags |= format::kFileContinuesInNext;
+    header.dataCrc = i + 1 < n ? 0x11111111u * static_cast<std::uint32_t>(i + 1) : lastCrc;
+    return BuildFileHeader(header);
+  }
+  // Volume i of n around the given groups.
+  void WriteVolume(std::size_t i, std::size_t n, const Bytes& groups) {
+    const std::uint16_t mainFlags = format::kMainMultiVolume | (i + 1 == n ? format::kMainLastVolume : 0);
+    ASSERT_TRUE(WriteWholeFile(VolumeName(i), Concat({BuildMainHeader(mainFlags), groups, BuildEndBlock()})));
+  }
+  // One stored file split into the given parts, one per volume.
+  void WriteParts(const std::vector<Bytes>& parts, std::uint32_t lastCrc) {
+    std::size_t total = 0;
+    for (const Bytes& part : parts) total += part.size();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      WriteVolume(i, parts.size(), Concat({PartHeader(i, parts.size(), parts[i].size(), total, lastCrc), parts[i]}));
     }
   }
+  void Write(std::uint32_t lastCrc) { WriteParts({ToBytes("abc"), ToBytes("def"), ToBytes("ghi")}, lastCrc); }
 
   ScratchFolder scratch;
   ExtractorHarness h;
@@ -178,6 +194,119 @@ TEST_F(HandMadeVolumes, AVolumeWithoutThePartIsDamage) {
                              Concat({BuildMainHeader(format::kMainMultiVolume), BuildEndBlock()})));
   ASSERT_EQ(h.Open(scratch / "hand.lbx"), kResultOk);
   EXPECT_EQ(h.Extract(scratch / "out"), kResultInvalidData);
+}
+
+TEST_F(HandMadeVolumes, PartsOfAnyLength) {
+  // Empty parts, and a part that ends where a read of the stored copy ends.
+  const std::vector<std::vector<Bytes>> sets = {{{}, ToBytes("abc"), ToBytes("def")},
+                                                {ToBytes("abc"), {}, ToBytes("def")},
+                                                {ToBytes("abc"), {}},
+                                                {Pattern(65536, 3), ToBytes("xyz")}};
+  int n = 0;
+  for (const std::vector<Bytes>& parts : sets) {
+    SCOPED_TRACE(n);
+    Bytes whole;
+    for (const Bytes& part : parts) whole.insert(whole.end(), part.begin(), part.end());
+    for (std::size_t i = 0; i < 3; ++i) platform::DeleteFile(VolumeName(i).c_str());
+    WriteParts(parts, RawCrc(whole));
+    const std::string out = scratch / ("out" + std::to_string(n++));
+    ASSERT_EQ(h.Open(VolumeName(0)), kResultOk);
+    EXPECT_EQ(h.Extract(out), kResultOk);
+    EXPECT_EQ(ReadWholeFile(out + "\\joined.txt"), whole);
+    h.extractor.Close();
+  }
+}
+
+TEST_F(HandMadeVolumes, DataGoOnOnlyInTheContinuationOfTheSameEntry) {
+  auto stored = [](const std::string& name, const std::string& data, std::uint16_t flags) {
+    FileHeaderFields header;
+    header.name = name;
+    header.flags = flags;
+    header.packedSize = data.size();
+    header.unpackedSize = data.size();
+    header.dataCrc = RawCrc(ToBytes(data));
+    return Concat({BuildFileHeader(header), ToBytes(data)});
+  };
+  DirectoryHeaderFields folderHeader;
+  folderHeader.name = "joined.txt";
+  const Bytes first = Concat({PartHeader(0, 2, 3, 6, RawCrc(ToBytes("abcdef"))), ToBytes("abc")});
+  const std::uint16_t multi = format::kMainMultiVolume;
+  const std::uint16_t last = format::kMainMultiVolume | format::kMainLastVolume;
+  const struct {
+    const char* label;
+    std::uint16_t firstFlags;  // of the first volume's main header
+    Bytes firstRest;           // behind the part in the first volume
+    bool second;               // a second volume exists
+    Bytes secondGroups;
+  } cases[] = {
+      // The flag where no volume follows: the next entry's data are not the rest.
+      {"single volume", 0, stored("next.txt", "def", 0), false, {}},
+      {"last volume", last, stored("next.txt", "def", 0), false, {}},
+      {"another file first", multi, {}, true, stored("other.txt", "def", 0)},
+      {"same name, no continuation flag", multi, {}, true, stored("joined.txt", "def", 0)},
+      {"continuation of another file", multi, {}, true,
+       stored("other.txt", "def", format::kFileContinuedFromPrevious)},
+      {"a folder", multi, {}, true, Concat({BuildDirectoryHeader(folderHeader)})},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    platform::DeleteFile(VolumeName(1).c_str());
+    ASSERT_TRUE(WriteWholeFile(VolumeName(0), Concat({BuildMainHeader(c.firstFlags), first, c.firstRest,
+                                                       BuildEndBlock()})));
+    if (c.second) WriteVolume(1, 2, c.secondGroups);
+    const std::string out = scratch / ("out" + std::to_string(n++));
+    ASSERT_EQ(h.Open(VolumeName(0)), kResultOk);
+    EXPECT_EQ(h.Extract(out), kResultInvalidData);
+    EXPECT_FALSE(Exists(out + "\\joined.txt"));
+    EXPECT_FALSE(Exists(out + "\\next.txt"));
+    h.extractor.Close();
+    ASSERT_EQ(h.Open(VolumeName(0)), kResultOk);
+    EXPECT_EQ(h.Test(), kResultInvalidData);
+    h.extractor.Close();
+  }
+
+  // A later part met without its beginning: the first volume's file ended.
+  ASSERT_TRUE(WriteWholeFile(VolumeName(0), Concat({BuildMainHeader(multi), stored("one.txt", "abc", 0),
+                                                     BuildEndBlock()})));
+  WriteVolume(1, 2, stored("joined.txt", "def", format::kFileContinuedFromPrevious));
+  ASSERT_EQ(h.Open(VolumeName(0)), kResultOk);
+  EXPECT_EQ(h.Extract(scratch / "orphan"), kResultInvalidData);
+  EXPECT_EQ(ReadWholeFile(scratch / "orphan\\one.txt"), ToBytes("abc"));
+  EXPECT_FALSE(Exists(scratch / "orphan\\joined.txt"));
+}
+
+TEST_F(HandMadeVolumes, ADecoderDoneBeforeTheLastPartStillChecksIt) {
+  // An LZ stream followed by bytes that its decoder never reads, so that the
+  // decoder is done within the first part.
+  const Bytes content = ToBytes(std::string(3000, 'x') + "the end");
+  FileHeaderFields packedHeader;
+  Bytes packed;
+  LzFilePacker packer(3, 5, 0, content.size(), content.size(), false);
+  ASSERT_EQ(packer.PackBytes(content, packedHeader, &packed), kResultOk);
+  ASSERT_NE(packedHeader.method, 0);
+  packed.resize(packed.size() + 40000, 0);
+  for (std::uint32_t lastCrc : {RawCrc(content), RawCrc(content) ^ 1}) {
+    for (std::size_t i = 0; i < 2; ++i) {
+      const Bytes data = i == 0 ? packed : ToBytes("z");
+      FileHeaderFields header = packedHeader;
+      header.name = "joined.txt";
+      header.packedSize = data.size();
+      header.flags = static_cast<std::uint16_t>(packedHeader.flags | (i == 0 ? format::kFileContinuesInNext
+                                                                                : format::kFileContinuedFromPrevious));
+      header.dataCrc = i == 0 ? 0 : lastCrc;
+      WriteVolume(i, 2, Concat({BuildFileHeader(header), data}));
+    }
+    const std::string out = scratch / ("out" + std::to_string(lastCrc & 1));
+    ASSERT_EQ(h.Open(VolumeName(0)), kResultOk);
+    EXPECT_EQ(h.Extract(out), lastCrc == RawCrc(content) ? kResultOk : kResultCrcMismatch);
+    EXPECT_EQ(Exists(out + "\\joined.txt"), lastCrc == RawCrc(content));
+    h.extractor.Close();
+  }
+  // And the part it did not read must still be the continuation.
+  WriteVolume(1, 2, Concat({PartHeader(0, 1, 1, 1, RawCrc(ToBytes("z"))), ToBytes("z")}));
+  ASSERT_EQ(h.Open(VolumeName(0)), kResultOk);
+  EXPECT_EQ(h.Extract(scratch / "out2"), kResultInvalidData);
 }
 
 }  // namespace

@@ -243,7 +243,7 @@ TEST(RsaPrivateKeyText, Base64) {
 }
 
 TEST_F(RsaSigningTest, CertificateHoldsTheKeyAndTheName) {
-  std::uint8_t certificate[kCertificateSize];
+  std::uint8_t certificate[format::kSignerCertificateSize];
   EXPECT_NE(BuildSignerCertificate(Keys().root, Keys().signerA, std::string(kLongestSignerName + 1, 'n'), certificate),
             "");
   EXPECT_NE(BuildSignerCertificate(Keys().root, Keys().signerA, "", certificate), "");
@@ -255,7 +255,9 @@ TEST_F(RsaSigningTest, CertificateHoldsTheKeyAndTheName) {
   std::uint32_t length = 0;
   ResultCode result = kResultOk;
   const RsaPublicKey root = RsaPublicKeyOf(Keys().root);
-  ASSERT_EQ(OpenRsaBlocks(certificate, kCertificateSize, opened, &length, kCertificateSize, root, &result), 1);
+  ASSERT_EQ(OpenRsaBlocks(certificate, format::kSignerCertificateSize, opened, &length, format::kSignerCertificateSize,
+                          root, &result),
+            1);
   ASSERT_EQ(length, 258u + name.size() + 1);
   const RsaPublicKey signer = PublicA();
   EXPECT_EQ(0, std::memcmp(opened, &signer, 258));

@@ -72,6 +72,28 @@ TEST_F(SigningTest, BrokenSignatureFailsUnlessIgnored) {
   EXPECT_EQ(Run({"t", "signed.lbx", "--ignore-broken-signature"}).exitCode, 4);
 }
 
+TEST_F(SigningTest, AVolumeWhoseSignatureWasTakenOutBreaksTheSet) {
+  WriteText(Path("src/big.bin"), std::string(30000, 'z'));
+  ASSERT_EQ(Run({"a", "set.lbx", "src", "-m0", "-v10k", "--sign", signerA, "--certificate", "a.cert"}).exitCode, 0);
+  ASSERT_TRUE(fs::exists(Path("set.002")));
+  EXPECT_NE(Run({"l", "set.lbx"}).out.find("Signature: valid"), std::string::npos);
+  // The second volume without its signature block (520 bytes in front of the
+  // 7-byte end block), and with a changed byte.
+  std::string bytes = ReadText(Path("set.001"));
+  bytes.erase(bytes.size() - 7 - 520, 520);
+  const std::size_t data = bytes.find("zzzz");
+  ASSERT_NE(data, std::string::npos);
+  bytes[data] = 'Z';
+  WriteText(Path("set.001"), bytes);
+  const ToolRun strict = Run({"l", "set.lbx"});
+  EXPECT_EQ(strict.exitCode, 8);
+  EXPECT_NE(strict.err.find("signature is broken"), std::string::npos) << strict.err;
+  const ToolRun listed = Run({"l", "set.lbx", "--ignore-broken-signature"});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(listed.out.find("Signature: valid"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("Signature: BROKEN"), std::string::npos) << listed.out;
+}
+
 TEST_F(SigningTest, CommandLinesThatCannotBeCarriedOut) {
   ASSERT_EQ(Run({"certify", "--root", root, "--key", signerB, "--name", "Other", "b.cert"}).exitCode, 0);
   WriteText(Path("short.cert"), std::string(383, 'c'));
