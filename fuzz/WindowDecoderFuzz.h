@@ -58,7 +58,7 @@ void DecodeEntries(const std::uint8_t* stream, std::size_t streamSize, std::uint
   for (int entry = 0; entry < entries; ++entry) {
     record = UnpackRecord{};
     record.unpackedSize = unpackedSize;
-    record.outputRemaining = static_cast<std::int64_t>(unpackedSize);
+    record.outputRemaining = unpackedSize;
     record.callFileSize = static_cast<std::uint32_t>(unpackedSize);
     record.crcRegister = 0xFFFFFFFFu;
     result = kResultOk;

@@ -41,7 +41,7 @@ TEST(BitReaderTest, ReadsFieldsMostSignificantBitFirstFromLittleEndianWords) {
   MemorySource source({0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0});
   BitReader bits;
   bits.Attach(&source);
-  bits.Reset();
+  bits.Reset(nullptr);
   EXPECT_EQ(bits.Peek(), 0x78563412u);
   EXPECT_EQ(bits.ReadBits(4), 0x7u);
   EXPECT_EQ(bits.ReadBits(8), 0x85u);
@@ -53,7 +53,7 @@ TEST(BitReaderTest, FlagsAndZeroWidthFields) {
   MemorySource source({0x00, 0x00, 0x00, 0xA0});  // word 0xA0000000: bits 1 0 1 0 ...
   BitReader bits;
   bits.Attach(&source);
-  bits.Reset();
+  bits.Reset(nullptr);
   EXPECT_EQ(bits.ReadBits(0), 0u);
   EXPECT_EQ(bits.ReadFlag(), 1u);
   EXPECT_EQ(bits.ReadFlag(), 0u);
@@ -68,12 +68,12 @@ TEST(BitReaderTest, SkipOfThirtyTwoMovesExactlyOneWord) {
   BitReader bits;
   bits.Attach(&source);
 
-  bits.Reset();
+  bits.Reset(nullptr);
   bits.Skip(32);
   EXPECT_EQ(bits.Peek(), ReferenceField(bytes, 32, 32));
 
   source.Set(bytes);
-  bits.Reset();
+  bits.Reset(nullptr);
   bits.Skip(31);
   bits.Skip(32);
   EXPECT_EQ(bits.Peek(), ReferenceField(bytes, 63, 32));  // one word on, offset still 31
@@ -86,7 +86,7 @@ TEST(BitReaderTest, RefillAtWord4088ContinuesTheStreamSeamlessly) {
   MemorySource source(bytes);
   BitReader bits;
   bits.Attach(&source);
-  bits.Reset();
+  bits.Reset(nullptr);
 
   // Up to 8 bits before byte 16352, then one field across it.
   const std::uint64_t boundary = 16352ull * 8;
@@ -116,11 +116,62 @@ TEST(BitReaderTest, ShortEntryFillsOnlyWhatItHas) {
   MemorySource source(bytes);
   BitReader bits;
   bits.Attach(&source);
-  bits.Reset();
+  bits.Reset(nullptr);
   for (std::uint64_t position = 0; position + 13 <= 800; position += 13) {
     ASSERT_EQ(bits.ReadBits(13), ReferenceField(bytes, position, 13));
   }
   EXPECT_EQ(source.requests, (std::vector<std::uint32_t>{16384}));
+}
+
+// The entry's data end where the source stops delivering: the bytes behind
+// them read as zeros, a few of them (the read-ahead allowance) may be taken in,
+// and the first bit past that allowance is damaged data, seen at the refill
+// point wherever the end falls: in the first fill, in a later one, within the
+// words a refill keeps, or exactly at a fill's end.
+TEST(BitReaderTest, ReadingPastTheDataEndAndItsAllowanceIsDamage) {
+  const std::size_t sizes[] = {0, 3, 100, 16340, 16352, 16355, 16380, 16384, 16384 + 16352, 40000};
+  for (const std::size_t size : sizes) {
+    SCOPED_TRACE(size);
+    std::vector<std::uint8_t> bytes = RandomBytes(size, 4);
+    MemorySource source(bytes);
+    BitReader bits;
+    bits.Attach(&source);
+    ResultCode result = kResultOk;
+    bits.Reset(&result);
+    bytes.resize(size + BitReader::kReadAheadBytes + 8, 0);  // what the stream reads as
+
+    // Up to the last bit of the allowance, with whatever field widths fall.
+    const std::uint64_t allowed = (size + BitReader::kReadAheadBytes) * 8;
+    std::uint64_t position = 0;
+    std::uint32_t width = 1;
+    while (position + width < allowed) {
+      ASSERT_EQ(bits.ReadBits(width), ReferenceField(bytes, position, width)) << "at bit " << position;
+      position += width;
+      width = width % 32 + 1;
+    }
+    bits.Skip(static_cast<std::uint32_t>(allowed - 1 - position));
+    EXPECT_EQ(bits.Peek() >> 31, 0u);
+    EXPECT_EQ(result, kResultOk);
+    const std::size_t requests = source.requests.size();
+
+    bits.Skip(1);
+    EXPECT_EQ(result, kResultInvalidData);
+    // The end is not asked for again, and reading on stays inside the buffer.
+    for (int i = 0; i < 3 * 4096; ++i) bits.Skip(32);
+    EXPECT_EQ(source.requests.size(), requests);
+    EXPECT_EQ(result, kResultInvalidData);
+  }
+}
+
+// An earlier failure (a volume that could not be opened, say) is the one kept.
+TEST(BitReaderTest, AnOverrunKeepsAnEarlierFailure) {
+  MemorySource source(RandomBytes(20, 5));
+  BitReader bits;
+  bits.Attach(&source);
+  ResultCode result = kResultCancelled;
+  bits.Reset(&result);
+  for (int i = 0; i < 16; ++i) bits.Skip(32);
+  EXPECT_EQ(result, kResultCancelled);
 }
 
 }  // namespace
