@@ -93,9 +93,10 @@ void LzDecoder::DecodeFile(const DecodeRequest& request) {
 
 bool LzDecoder::DecodeRawBlock(const RawBlockHeader& raw) {
   ResultCode* result = context_->result;
-  // Raw bytes go straight into the window without wrapping; an empty block
-  // would let a stream that ran past its end loop for ever.
-  if (DamagedIf(result, raw.byteCount == 0 || raw.byteCount > output_.windowSize - output_.writePos)) return false;
+  // Raw bytes go straight into the window without wrapping. An empty block is
+  // sound (it still resets the models and starts the range decoder); a run of
+  // them ends where the packed data end, as the bit reader sees to.
+  if (DamagedIf(result, raw.byteCount > output_.windowSize - output_.writePos)) return false;
   // A block that fails half way has still written some of its bytes.
   const std::uint32_t blockEnd = output_.writePos + raw.byteCount;
   if (blockEnd > output_.writtenEnd) output_.writtenEnd = blockEnd;
