@@ -18,14 +18,15 @@
 //
 // Where the entry's data end: a fill that comes up short marks the end, and the
 // bytes behind it read as zeros. A sound stream takes in no more than its data
-// and a few bytes a coder may read ahead (a range decoder's last normalisation
-// after an encoder's shorter flush); a decoder that goes on past them is
-// decoding nothing but zeros, and would do so for as long as its entry's
-// unpacked size claims. So the reader moves the data up within the buffer until
-// the end of that allowance (kReadAheadBytes behind the data) falls on its
-// refill point: the refill, which the hot path tests for anyway, is where the
-// overrun shows, and it ends the entry as damaged data (28080 in the result
-// code given to Reset). Nothing is tested per field or symbol.
+// and a few bytes a coder may read ahead (up to 4 of a range decoder's last
+// normalisation after an encoder's shorter flush, up to 3 more when the data
+// end within a word); a decoder that goes on past them is decoding nothing but
+// zeros, and would do so for as long as its entry's unpacked size claims. So
+// the reader moves the data up within the buffer until the end of that
+// allowance (kReadAheadBytes behind the data) falls on its refill point: the
+// refill, which the hot path tests for anyway, is where the overrun shows, and
+// it ends the entry as damaged data (28080 in the result code given to Reset).
+// Nothing is tested per field or symbol.
 #pragma once
 
 #include <bit>
