@@ -60,9 +60,11 @@ class BitReader {
   // Fills the whole buffer from the source and starts at its first bit. Each
   // decoder calls this at the start of each entry, before reading anything;
   // reading past the end of the entry's data sets 28080 in *result (unless a
-  // failure is already there). result may be null where nobody is told (tests
-  // of the reader itself).
+  // failure is already there). result may be null where nobody is told.
   void Reset(ResultCode* result);
+  // For readers of bits alone, who need no report (the packer's checks, tests
+  // of the reader itself); a decoder always passes its result.
+  void Reset() { Reset(nullptr); }
 
   // The next 32 bits of the stream; the next bit is bit 31.
   std::uint32_t Peek() const { return window_; }

@@ -28,7 +28,7 @@ std::uint32_t AskedMiB(const std::uint8_t* data, std::size_t size, bool header) 
   lbx::fuzzing::FuzzSource source(data, size);
   auto bits = std::make_unique<lbx::BitReader>();
   bits->Attach(&source);
-  bits->Reset(nullptr);
+  bits->Reset();
   lbx::ResultCode result = lbx::kResultOk;
   lbx::UnpackRecord record{};
   lbx::OutputFilters filters{};

@@ -41,7 +41,7 @@ TEST(BitReaderTest, ReadsFieldsMostSignificantBitFirstFromLittleEndianWords) {
   MemorySource source({0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0});
   BitReader bits;
   bits.Attach(&source);
-  bits.Reset(nullptr);
+  bits.Reset();
   EXPECT_EQ(bits.Peek(), 0x78563412u);
   EXPECT_EQ(bits.ReadBits(4), 0x7u);
   EXPECT_EQ(bits.ReadBits(8), 0x85u);
@@ -53,7 +53,7 @@ TEST(BitReaderTest, FlagsAndZeroWidthFields) {
   MemorySource source({0x00, 0x00, 0x00, 0xA0});  // word 0xA0000000: bits 1 0 1 0 ...
   BitReader bits;
   bits.Attach(&source);
-  bits.Reset(nullptr);
+  bits.Reset();
   EXPECT_EQ(bits.ReadBits(0), 0u);
   EXPECT_EQ(bits.ReadFlag(), 1u);
   EXPECT_EQ(bits.ReadFlag(), 0u);
@@ -68,12 +68,12 @@ TEST(BitReaderTest, SkipOfThirtyTwoMovesExactlyOneWord) {
   BitReader bits;
   bits.Attach(&source);
 
-  bits.Reset(nullptr);
+  bits.Reset();
   bits.Skip(32);
   EXPECT_EQ(bits.Peek(), ReferenceField(bytes, 32, 32));
 
   source.Set(bytes);
-  bits.Reset(nullptr);
+  bits.Reset();
   bits.Skip(31);
   bits.Skip(32);
   EXPECT_EQ(bits.Peek(), ReferenceField(bytes, 63, 32));  // one word on, offset still 31
@@ -86,7 +86,7 @@ TEST(BitReaderTest, RefillAtWord4088ContinuesTheStreamSeamlessly) {
   MemorySource source(bytes);
   BitReader bits;
   bits.Attach(&source);
-  bits.Reset(nullptr);
+  bits.Reset();
 
   // Up to 8 bits before byte 16352, then one field across it.
   const std::uint64_t boundary = 16352ull * 8;
@@ -116,7 +116,7 @@ TEST(BitReaderTest, ShortEntryFillsOnlyWhatItHas) {
   MemorySource source(bytes);
   BitReader bits;
   bits.Attach(&source);
-  bits.Reset(nullptr);
+  bits.Reset();
   for (std::uint64_t position = 0; position + 13 <= 800; position += 13) {
     ASSERT_EQ(bits.ReadBits(13), ReferenceField(bytes, position, 13));
   }

@@ -21,7 +21,7 @@ using test::MemorySource;
 struct Reader {
   explicit Reader(const BitWriter& writer) : source(writer.Bytes()) {
     bits.Attach(&source);
-    bits.Reset(nullptr);
+    bits.Reset();
   }
   MemorySource source;
   BitReader bits;

@@ -167,14 +167,14 @@ void ExpectSameAsReference(const std::vector<std::uint8_t>& stream, std::uint32_
   MemorySource fastSource(stream);
   BitReader fastBits;
   fastBits.Attach(&fastSource);
-  fastBits.Reset(nullptr);
+  fastBits.Reset();
   ResultCode fastResult = kResultOk;
   RawBlockCoder coder;
   ASSERT_EQ(coder.Setup(&fastResult, &fastBits), kResultOk);
   MemorySource plainSource(stream);
   BitReader plainBits;
   plainBits.Attach(&plainSource);
-  plainBits.Reset(nullptr);
+  plainBits.Reset();
   ResultCode plainResult = kResultOk;
   for (std::uint32_t skipped = 0; skipped < offset; skipped += 16) {
     fastBits.Skip(std::min(16u, offset - skipped));

@@ -72,7 +72,7 @@ std::vector<std::uint32_t> ReadBack(const std::vector<std::uint8_t>& stream, con
   MemorySource source(stream);
   BitReader bits;
   bits.Attach(&source);
-  bits.Reset(nullptr);
+  bits.Reset();
   std::vector<std::uint32_t> out;
   for (std::size_t i = 0; i < count; ++i) out.push_back(table.ReadSymbol(bits));
   return out;
@@ -146,7 +146,7 @@ TEST(LzCodeTest, LengthListsReadBackInTheirPricedBits) {
     MemorySource source(writer.Finish());
     BitReader bits;
     bits.Attach(&source);
-    bits.Reset(nullptr);
+    bits.Reset();
     // The lists need not be complete codes here, so only the lengths are compared.
     PrefixTable delta;
     ASSERT_EQ(delta.Create(n, 15), kResultOk);
