@@ -90,7 +90,8 @@ void BitReader::Refill() {
   std::memmove(bytes_, bytes_ + kRefillIndex * 4, kKeptWords * 4);
   index_ -= kRefillIndex;
   if (ended_) {
-    // The end lay within the kept words: zeros behind them, as after a fill.
+    // The end lies within the kept words (or was passed): nothing more to
+    // read, only zeros behind them, as after a short fill.
     std::memset(bytes_ + kKeptWords * 4, 0, kRefillBytes);
     limit_ -= kRefillIndex * 4;
   } else {
