@@ -114,7 +114,7 @@ void BM_LzDecode(benchmark::State& state) {
   for (auto _ : state) {
     record = lbx::UnpackRecord{};
     record.unpackedSize = input.size();
-    record.outputRemaining = static_cast<std::int64_t>(input.size());
+    record.outputRemaining = input.size();
     record.packedRemaining = static_cast<std::int64_t>(entry.bytes.size());
     record.callFileSize = static_cast<std::uint32_t>(input.size());
     record.crcRegister = 0xFFFFFFFFu;

@@ -88,7 +88,7 @@ void BM_Method7Decode(benchmark::State& state) {
     }
     record = lbx::UnpackRecord{};
     record.unpackedSize = entry.size;
-    record.outputRemaining = static_cast<std::int64_t>(entry.size);
+    record.outputRemaining = entry.size;
     record.crcRegister = 0xFFFFFFFFu;
     result = lbx::kResultOk;
     input.Rewind();

@@ -100,7 +100,7 @@ void BM_RawBlock(benchmark::State& state) {
   const lbx::RawBlockHeader header{1, 0, 1, channels, kBlock};
   for (auto _ : state) {
     input.Rewind();
-    reader.Reset();
+    reader.Reset(&result);
     if (!coder.Decode(header, out.data())) state.SkipWithError("damaged");
     benchmark::DoNotOptimize(out.data());
   }
@@ -125,7 +125,7 @@ void BM_RawBlockGeneralModels(benchmark::State& state) {
   const std::uint32_t whole = kBlock - kBlock % channels;
   for (auto _ : state) {
     input.Rewind();
-    reader.Reset();
+    reader.Reset(&result);
     for (std::uint32_t k = 0; k < channels; ++k) models[k].Reset();
     decoder.Init();
     for (std::uint32_t i = 0; i < whole; ++i) out[i] = static_cast<std::uint8_t>(models[i % channels].DecodeSymbol());

@@ -9,14 +9,45 @@
 
 namespace lbx {
 
-std::uint32_t BitReader::Fill(std::uint32_t firstWord, std::uint32_t byteCount) {
-  if (source_ == nullptr) return 0;
-  std::int64_t delivered = source_->ReadPacked(bytes_ + firstWord * 4, byteCount);
-  if (delivered <= 0) return 0;
+void BitReader::Fill(std::uint32_t firstWord, std::uint32_t byteCount) {
+  std::uint8_t* const to = bytes_ + firstWord * 4;
+  std::int64_t delivered = source_ != nullptr ? source_->ReadPacked(to, byteCount) : 0;
+  if (delivered < 0) delivered = 0;  // a volume that cannot be opened: the data end here
   if (delivered > byteCount) delivered = byteCount;
-  std::uint32_t words = (static_cast<std::uint32_t>(delivered) + 3) / 4;
-  ToStreamOrder(firstWord, words);
-  return words;
+  const std::uint32_t count = static_cast<std::uint32_t>(delivered);
+  if (count < byteCount) {
+    // The end of the entry's data: what follows reads as zeros, and only the
+    // allowance behind it may be read at all.
+    std::memset(to + count, 0, kFillBytes - firstWord * 4 - count);
+    ended_ = true;
+    limit_ = static_cast<std::int64_t>(firstWord) * 4 + count + kReadAheadBytes;
+  }
+  ToStreamOrder(firstWord, (count + 3) / 4);
+}
+
+void BitReader::PlaceEnd() {
+  const std::int64_t position = BitPosition();
+  if (overrun_ || position >= limit_ * 8) {
+    // Damaged data; the buffer's contents no longer matter, only that every
+    // position stays inside it.
+    overrun_ = true;
+    if (result_ != nullptr && *result_ == kResultOk) *result_ = kResultInvalidData;
+    return;
+  }
+  constexpr std::int64_t kRefillByte = kRefillIndex * 4;
+  // An end within the last kept words is placed at the next refill.
+  if (limit_ > kRefillByte) return;
+  // Up by shift bytes: the bytes before the position are no longer needed, and
+  // those from the position to the limit (data and zeros) stay in order, with
+  // the zeros behind the data as look-ahead after them.
+  const std::uint32_t shift = static_cast<std::uint32_t>(kRefillByte - limit_);
+  if (shift != 0) {
+    std::memmove(bytes_ + shift, bytes_, kFillBytes - shift);
+    const std::uint32_t moved = static_cast<std::uint32_t>(position) + shift * 8;
+    index_ = moved >> 5;
+    offset_ = moved & 31;
+    limit_ = kRefillByte;
+  }
 }
 
 void BitReader::ToStreamOrder(std::uint32_t firstWord, std::uint32_t count) {
@@ -42,19 +73,31 @@ void BitReader::ToStreamOrder(std::uint32_t firstWord, std::uint32_t count) {
   }
 }
 
-void BitReader::Reset() {
-  // A short entry fills only part of the buffer; the rest keeps older bytes,
-  // which a valid stream never uses except as look-ahead.
+void BitReader::Reset(ResultCode* result) {
+  result_ = result;
+  ended_ = false;
+  overrun_ = false;
   Fill(0, kFillBytes);
   index_ = 0;
   offset_ = 0;
+  if (ended_) PlaceEnd();
   LoadWindow();
 }
 
 void BitReader::Refill() {
+  // With the end placed, reaching the refill point is reading past it.
+  if (ended_ && BitPosition() >= limit_ * 8) overrun_ = true;
   std::memmove(bytes_, bytes_ + kRefillIndex * 4, kKeptWords * 4);
-  Fill(kKeptWords, kRefillBytes);
   index_ -= kRefillIndex;
+  if (ended_) {
+    // The end lies within the kept words (or was passed): nothing more to
+    // read, only zeros behind them, as after a short fill.
+    std::memset(bytes_ + kKeptWords * 4, 0, kRefillBytes);
+    limit_ -= kRefillIndex * 4;
+  } else {
+    Fill(kKeptWords, kRefillBytes);
+  }
+  if (ended_) PlaceEnd();
 }
 
 }  // namespace lbx

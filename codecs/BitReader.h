@@ -16,10 +16,17 @@
 // Invariants between calls: offset_ is 0 to 31, index_ is 0 to kRefillIndex - 1,
 // and window_ == the 32 bits starting `offset_` bits into word index_.
 //
-// The reader never fails and never checks how many bytes the source delivered:
-// words past the end of the entry's data keep what the buffer held before (zero
-// after construction). Valid streams only look ahead into them; damaged streams
-// end in a decoder error or a CRC mismatch, never outside the buffer.
+// Where the entry's data end: a fill that comes up short marks the end, and the
+// bytes behind it read as zeros. A sound stream takes in no more than its data
+// and a few bytes a coder may read ahead (up to 4 of a range decoder's last
+// normalisation after an encoder's shorter flush, up to 3 more when the data
+// end within a word); a decoder that goes on past them is decoding nothing but
+// zeros, and would do so for as long as its entry's unpacked size claims. So
+// the reader moves the data up within the buffer until the end of that
+// allowance (kReadAheadBytes behind the data) falls on its refill point: the
+// refill, which the hot path tests for anyway, is where the overrun shows, and
+// it ends the entry as damaged data (28080 in the result code given to Reset).
+// Nothing is tested per field or symbol.
 #pragma once
 
 #include <bit>
@@ -27,6 +34,7 @@
 #include <cstring>
 
 #include "codecs/PackedSource.h"
+#include "startup/ResultCode.h"
 
 namespace lbx {
 
@@ -37,6 +45,9 @@ class BitReader {
   static constexpr std::uint32_t kKeptWords = kWordCount - kRefillIndex;           // 8 words carried to the front
   static constexpr std::uint32_t kFillBytes = kWordCount * 4;                      // 16384, read by Reset
   static constexpr std::uint32_t kRefillBytes = (kWordCount - kKeptWords) * 4;     // 16352, read by a refill
+  // A sound stream takes in fewer than this many bytes past the end of the
+  // entry's data; having taken in all of them is damage.
+  static constexpr std::uint32_t kReadAheadBytes = 8;
 
   BitReader() = default;
   BitReader(const BitReader&) = delete;
@@ -47,8 +58,13 @@ class BitReader {
   PackedSource* Source() const { return source_; }
 
   // Fills the whole buffer from the source and starts at its first bit. Each
-  // decoder calls this at the start of each entry, before reading anything.
-  void Reset();
+  // decoder calls this at the start of each entry, before reading anything;
+  // reading past the end of the entry's data sets 28080 in *result (unless a
+  // failure is already there). result may be null where nobody is told.
+  void Reset(ResultCode* result);
+  // For readers of bits alone, who need no report (the packer's checks, tests
+  // of the reader itself); a decoder always passes its result.
+  void Reset() { Reset(nullptr); }
 
   // The next 32 bits of the stream; the next bit is bit 31.
   std::uint32_t Peek() const { return window_; }
@@ -110,14 +126,25 @@ class BitReader {
 
   // Moves the kept words to the front and reads the next kRefillBytes behind them.
   void Refill();
-  // Reads up to byteCount bytes into the buffer from word firstWord on.
-  std::uint32_t Fill(std::uint32_t firstWord, std::uint32_t byteCount);
+  // Reads up to byteCount bytes into the buffer from word firstWord on, to the
+  // buffer's end; a short read marks the end of the data and zeroes the rest.
+  void Fill(std::uint32_t firstWord, std::uint32_t byteCount);
+  // Once the end is known: moves the buffer's contents up so that the end's
+  // allowance ends exactly at the refill point, or reports the overrun when
+  // the position has already passed it.
+  void PlaceEnd();
   // Puts freshly read words into stream order: each little-endian word's bytes
   // reversed, so that the most significant comes first.
   void ToStreamOrder(std::uint32_t firstWord, std::uint32_t count);
 
   alignas(16) std::uint8_t bytes_[kWordCount * 4] = {};
   PackedSource* source_ = nullptr;
+  ResultCode* result_ = nullptr;
+  // The source has delivered its last byte: the stream may be read up to
+  // buffer byte limit_ (the data's end plus kReadAheadBytes), not including it.
+  bool ended_ = false;
+  bool overrun_ = false;
+  std::int64_t limit_ = 0;
   std::uint32_t window_ = 0;
   std::uint32_t offset_ = 0;
   std::uint32_t index_ = 0;

@@ -53,7 +53,7 @@ void DecodeEntry(DecodeContext& context, DecoderSlots& slots, const EntryCoding&
   UnpackRecord& unpack = *context.unpack;
   unpack = UnpackRecord{};
   unpack.unpackedSize = entry.unpackedSize;
-  unpack.outputRemaining = static_cast<std::int64_t>(entry.unpackedSize);
+  unpack.outputRemaining = entry.unpackedSize;
   unpack.packedRemaining = static_cast<std::int64_t>(entry.packedSize);
   unpack.callFileSize = static_cast<std::uint32_t>(entry.unpackedSize);
   unpack.crcRegister = 0xFFFFFFFFu;

@@ -7,18 +7,17 @@ int ReportProgress(DecodeContext& context) {
   const UnpackRecord& unpack = *context.unpack;
   std::uint32_t percent = 0;
   if (unpack.unpackedSize != 0) {
-    // Signed 64-bit as the format's own arithmetic; a product that does not fit
-    // (sizes above 2^56) is taken from the quotient instead, which gives the
-    // same percentage.
-    std::int64_t produced = static_cast<std::int64_t>(unpack.producedBytes);
-    std::int64_t total = static_cast<std::int64_t>(unpack.unpackedSize);
-    std::int64_t value;
-    if (produced >= 0 && produced <= INT64_MAX / 100) {
+    // Sizes are unsigned 64-bit; a product that does not fit (sizes above
+    // 2^57) is taken from the quotient instead, which gives the same
+    // percentage to within one.
+    const std::uint64_t produced = unpack.producedBytes;
+    const std::uint64_t total = unpack.unpackedSize;
+    std::uint64_t value;
+    if (produced <= UINT64_MAX / 100) {
       value = produced * 100 / total;
     } else {
       value = produced / (total / 100 == 0 ? 1 : total / 100);
     }
-    if (value < 0) value = 0;
     percent = value > 100 ? 100 : static_cast<std::uint32_t>(value);
   }
   if (context.onProgress(context.onProgressUser, percent, unpack.lastChunkSize) == 1) return 1;

@@ -1,5 +1,6 @@
 // Method 0: the packed bytes are the content. Copied in chunks of up to 64 KiB,
 // each reported, checked and written; never more than the unpacked size.
+#include "codecs/DamagedData.h"
 #include "codecs/Dispatch.h"
 #include "codecs/ReportProgress.h"
 #include "crypto/Crc32.h"
@@ -37,6 +38,9 @@ void StoredCopy(DecodeContext& context, DecoderSlots& slots) {
     }
     if (*context.result != kResultOk) break;
   }
+  // Packed data that end before the unpacked size cannot be the file the
+  // header describes, even when what they hold passes the CRC check.
+  (void)DamagedIf(context.result, remaining != 0);
 }
 
 }  // namespace lbx

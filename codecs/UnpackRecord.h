@@ -17,7 +17,7 @@ struct UnpackRecord {
   std::uint64_t producedBytes;    // bytes produced so far (numerator of the percentage)
   std::uint64_t unpackedSize;     // the entry's unpacked size
   std::int64_t packedRemaining;   // packed bytes not yet read; decremented by ReadPacked
-  std::int64_t outputRemaining;   // bytes the window flush may still deliver
+  std::uint64_t outputRemaining;  // bytes the window flush may still deliver
   std::uint32_t unpackFlags;      // kUnpack... flags of the filter header
   std::uint32_t callPosition;     // output bytes already through the E8 transform
   std::uint32_t callFileSize;     // low 32 bits of unpackedSize, used by the E8 transform

@@ -58,26 +58,30 @@ void WindowOutput::WriteOutput(const std::uint8_t* bytes, std::uint32_t count) {
 void WindowOutput::FlushWindow() {
   if (writePos > writtenEnd) writtenEnd = writePos;  // a whole lap at the window end
   UnpackRecord& record = *context_->unpack;
-  if (record.outputRemaining <= 0) return;
+  if (record.outputRemaining == 0) return;
   if (writePos == windowSize && flushedPos == windowSize) {
-    WriteOutput(window, windowSize);
+    Deliver(window, windowSize);
     flushedPos = 0;
-    record.outputRemaining -= windowSize;
     return;
   }
   if (writePos < flushedPos) {
     // Wrapped since the last flush: the tail of the window first. A flushedPos
     // equal to windowSize gives an empty tail.
     std::uint32_t tail = (windowSize - 1) & (0u - flushedPos);
-    WriteOutput(window + (flushedPos & (windowSize - 1)), tail);
-    record.outputRemaining -= tail;
-    WriteOutput(window, writePos);
-    record.outputRemaining -= writePos;
+    Deliver(window + (flushedPos & (windowSize - 1)), tail);
+    Deliver(window, writePos);
   } else {
-    WriteOutput(window + flushedPos, writePos - flushedPos);
-    record.outputRemaining -= writePos - flushedPos;
+    Deliver(window + flushedPos, writePos - flushedPos);
   }
   flushedPos = writePos;
+}
+
+void WindowOutput::Deliver(const std::uint8_t* bytes, std::uint32_t count) {
+  WriteOutput(bytes, count);
+  // Only the flush's first test looks at the count: a last chunk that runs
+  // past the entry's end (damaged data) still goes out whole, and leaves 0.
+  UnpackRecord& record = *context_->unpack;
+  record.outputRemaining -= count < record.outputRemaining ? count : record.outputRemaining;
 }
 
 void WindowOutput::CopyMatch(std::uint32_t length, std::uint32_t distance) {

@@ -81,6 +81,8 @@ class WindowOutput {
 
  private:
   void ReleaseWindow();
+  // Writes a chunk and takes it from the bytes the entry may still deliver.
+  void Deliver(const std::uint8_t* bytes, std::uint32_t count);
   void ReportDecoded(std::uint64_t decoded);
 
   DecodeContext* context_ = nullptr;

@@ -4,10 +4,12 @@
 //
 // The first four bytes choose the entry: byte 0 bit 0 announces a filter
 // header, bit 1 decodes the same stream again as a solid continuation (window
-// and models kept), bits 4 to 7 scale the size; byte 1 picks the dictionary
-// (32 KiB to 4 MiB); bytes 2 and 3 give the unpacked size. Output is decoded
-// but discarded. Whatever the bytes, the decoder must end (28080 for damaged
-// data) without touching memory outside its window, tables and models.
+// and models kept), bit 2 adds 2^63 to the size, bits 4 to 7 scale it; byte 1
+// picks the dictionary (32 KiB to 4 MiB); bytes 2 and 3 give the unpacked
+// size. Output is decoded but discarded. Whatever the bytes, the decoder must
+// end (28080 for damaged data) without touching memory outside its window,
+// tables and models, and soon after the stream's bytes run out, whatever size
+// the entry claims.
 #pragma once
 
 #include <cstdint>
@@ -58,7 +60,7 @@ void DecodeEntries(const std::uint8_t* stream, std::size_t streamSize, std::uint
   for (int entry = 0; entry < entries; ++entry) {
     record = UnpackRecord{};
     record.unpackedSize = unpackedSize;
-    record.outputRemaining = static_cast<std::int64_t>(unpackedSize);
+    record.outputRemaining = unpackedSize;
     record.callFileSize = static_cast<std::uint32_t>(unpackedSize);
     record.crcRegister = 0xFFFFFFFFu;
     result = kResultOk;
@@ -72,7 +74,8 @@ int FuzzWindowDecoder(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
   const std::uint32_t flags = data[0];
   const std::uint32_t dictionary = 1u << (15 + data[1] % 8);
-  const std::uint64_t unpackedSize = (static_cast<std::uint64_t>(data[2]) | (data[3] << 8)) * (1 + (flags >> 4));
+  const std::uint64_t unpackedSize = ((static_cast<std::uint64_t>(data[2]) | (data[3] << 8)) * (1 + (flags >> 4))) |
+                                     (static_cast<std::uint64_t>(flags & 4) << 61);
   DecodeEntries<Decoder>(data + 4, size - 4, unpackedSize, (flags & 2) != 0 ? 2 : 1, [&](int entry) {
     return DecodeRequest{flags & 1, entry == 0 ? 0u : 4u, dictionary};
   });

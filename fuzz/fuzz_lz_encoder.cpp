@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (encoder.Encode(entry, true, &packed) != lbx::kResultOk) std::abort();
     record = lbx::UnpackRecord{};
     record.unpackedSize = entry.size();
-    record.outputRemaining = static_cast<std::int64_t>(entry.size());
+    record.outputRemaining = entry.size();
     record.packedRemaining = static_cast<std::int64_t>(packed.bytes.size());
     record.callFileSize = static_cast<std::uint32_t>(entry.size());
     record.crcRegister = 0xFFFFFFFFu;

@@ -3,17 +3,9 @@
 // Output is decoded but discarded. Whatever the bytes, the decoder must end
 // (28080 for damaged data) without touching memory outside its buffers.
 //
-// The upper two bytes of the three length fields of the stream's header are
-// cleared before decoding: a length near 2^32 is a valid request to copy or
-// decode gigabytes, which only slows the search down without reaching new code.
-// In stream order the header's byte h sits at file byte 4 * (h / 4) + 3 - h % 4.
-//
-// Past the end of the input the source goes on with a fixed non-zero pattern,
-// standing for the stale words a bit reader holds after an entry's last byte.
-// Endless zeros there would make every unary run that starts near the end
-// count to its limit of 2^32 bits (a fraction of a second natively, seconds
-// under the fuzzing instrumentation); the run limit itself is covered by the
-// decoder's tests.
+// The three length fields of the stream's header are taken as they come: a
+// length near 2^32 asks for gigabytes, but decoding ends soon after the
+// input's bytes run out, and must.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -34,9 +26,8 @@ class FuzzSource final : public lbx::PackedSource {
     std::size_t n = data_.size() - position_;
     if (n > count) n = count;
     if (n != 0) std::memcpy(destination, data_.data() + position_, n);
-    std::memset(static_cast<std::uint8_t*>(destination) + n, 0x5A, count - n);
     position_ += n;
-    return static_cast<std::int64_t>(count);
+    return static_cast<std::int64_t>(n);
   }
 
  private:
@@ -47,11 +38,7 @@ class FuzzSource final : public lbx::PackedSource {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::uint8_t> stream(data, data + size);
-  if (stream.size() < 20) stream.resize(20, 0x5A);  // the header is whole, its lengths then cleared
-  // Header bytes 2, 3 (lead), 6, 7 (trail) and 10, 11 (sample bytes).
-  for (std::size_t at : {1u, 0u, 5u, 4u, 9u, 8u}) stream[at] = 0;
-
+  const std::vector<std::uint8_t> stream(data, data + size);
   FuzzSource source(stream);
   auto bits = std::make_unique<lbx::BitReader>();
   bits->Attach(&source);

@@ -2,12 +2,13 @@
 //
 // Byte 0 chooses the entry: bit 0 announces a filter header, bit 1 decodes
 // the stream a second time with the same decoder (its continueModel bit may
-// then go on with the first run's model), bits 4 and 5 scale the size; bytes 1
-// and 2 give the unpacked size. The rest is the packed stream. Streams that
-// ask for more than 8 MiB of model memory are skipped, so that a run tests the
-// model rather than the allocator. Whatever the bytes, the decoder must end
-// (28063 for an inconsistent model) without touching memory outside its heap,
-// tables and buffers.
+// then go on with the first run's model), bit 2 adds 2^63 to the size, bits 4
+// and 5 scale it; bytes 1 and 2 give the unpacked size. The rest is the packed
+// stream. Streams that ask for more than 8 MiB of model memory are skipped, so
+// that a run tests the model rather than the allocator. Whatever the bytes, the
+// decoder must end (28063 for an inconsistent model) without touching memory
+// outside its heap, tables and buffers, and soon after the stream's bytes run
+// out, whatever size the entry claims.
 #include <cstdint>
 #include <memory>
 
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace lbx;
   if (size < 3) return 0;
   const std::uint32_t flags = data[0];
-  const std::uint64_t unpackedSize = (static_cast<std::uint64_t>(data[1]) | (data[2] << 8)) * (1 + ((flags >> 4) & 3));
+  const std::uint64_t unpackedSize = ((static_cast<std::uint64_t>(data[1]) | (data[2] << 8)) * (1 + ((flags >> 4) & 3))) |
+                                     (static_cast<std::uint64_t>(flags & 4) << 61);
   const std::uint8_t* stream = data + 3;
   const std::size_t streamSize = size - 3;
   if (AskedMiB(stream, streamSize, (flags & 1) != 0) > kMostMiB) return 0;

@@ -30,7 +30,8 @@ constexpr std::int32_t RiceThreshold(std::uint32_t j) { return ToSigned(1u << (j
 
 // The zero bits before the next one bit, which is consumed. A quotient above
 // limit would give a residual that does not fit 32 bits, which no sound stream
-// holds; the limit also ends a run of zeros that would never stop.
+// holds; the limit also ends a run of zeros that would never stop, and so does
+// the bit reader's report that the packed data have run out.
 bool ReadQuotient(BitReader& bits, ResultCode* result, std::uint32_t limit, std::uint32_t* quotient) {
   std::uint64_t count = 0;
   for (;;) {
@@ -43,7 +44,7 @@ bool ReadQuotient(BitReader& bits, ResultCode* result, std::uint32_t limit, std:
     }
     count += 32;
     bits.Skip(32);
-    if (DamagedIf(result, count > limit)) return false;
+    if (DamagedIf(result, count > limit || *result != kResultOk)) return false;
   }
   if (DamagedIf(result, count > limit)) return false;
   *quotient = static_cast<std::uint32_t>(count);

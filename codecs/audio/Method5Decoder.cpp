@@ -22,7 +22,7 @@ ResultCode Method5Decoder::Setup(DecodeContext& context) {
 
 void Method5Decoder::DecodeFile(const DecodeRequest&) {
   DecodeContext& context = *context_;
-  context.bits->Reset();
+  context.bits->Reset(context.result);
   ReadHeader();
   CopyRaw(header_.leadBytes);
   if (!PrepareChannels()) return;

@@ -41,7 +41,7 @@ void LzDecoder::DecodeFile(const DecodeRequest& request) {
 
   const std::uint32_t solid = started_ != 0 ? request.solid : 0;
   started_ = 1;
-  bits.Reset();
+  bits.Reset(context.result);
   blockSymbolsLeft_ = 0;
 
   if (output_.windowSize != request.dictionarySize &&
@@ -60,7 +60,7 @@ void LzDecoder::DecodeFile(const DecodeRequest& request) {
   output_.filters.Clear();
   if (request.streamHeaderFlag != 0) ReadFilterHeader(bits, context.result, record, output_.filters);
 
-  remaining_ = static_cast<std::int64_t>(record.unpackedSize);
+  remaining_ = record.unpackedSize;
   decoded_ = 0;
   lastDistance_ = 0;
   output_.StartProgress(record.unpackedSize);
@@ -93,16 +93,19 @@ void LzDecoder::DecodeFile(const DecodeRequest& request) {
 
 bool LzDecoder::DecodeRawBlock(const RawBlockHeader& raw) {
   ResultCode* result = context_->result;
-  // Raw bytes go straight into the window without wrapping; an empty block
-  // would let a stream that ran past its end loop for ever.
-  if (DamagedIf(result, raw.byteCount == 0 || raw.byteCount > output_.windowSize - output_.writePos)) return false;
+  // Raw bytes go straight into the window without wrapping. An empty block is
+  // sound (it still resets the models and starts the range decoder); a run of
+  // them ends where the packed data end, as the bit reader sees to.
+  if (DamagedIf(result, raw.byteCount > output_.windowSize - output_.writePos)) return false;
   // A block that fails half way has still written some of its bytes.
   const std::uint32_t blockEnd = output_.writePos + raw.byteCount;
   if (blockEnd > output_.writtenEnd) output_.writtenEnd = blockEnd;
   if (!raw_.Decode(raw, output_.window + output_.writePos)) return false;
   output_.writePos += raw.byteCount;
   decoded_ += raw.byteCount;
-  remaining_ -= raw.byteCount;
+  // A block may run past the entry's end (damaged data); the flush delivers
+  // no more than the entry's size.
+  remaining_ -= raw.byteCount < remaining_ ? raw.byteCount : remaining_;
   if (output_.writePos >= output_.windowSize) output_.FlushWindow();
   output_.writePos &= output_.windowSize - 1;
   return true;
@@ -178,7 +181,7 @@ bool LzDecoder::ReadDistance(BitReader& bits, std::uint32_t* distance) {
 bool LzDecoder::Match(std::uint32_t length, std::uint32_t distance) {
   // Distance 0 is a match before any match (symbols 256 and 257, or an unset
   // repeat distance); a match past the entry's end would write beyond it.
-  if (DamagedIf(context_->result, distance == 0 || length > static_cast<std::uint64_t>(remaining_))) return false;
+  if (DamagedIf(context_->result, distance == 0 || length > remaining_)) return false;
   lastDistance_ = distance;
   repDistances_[3] = repDistances_[2];
   repDistances_[2] = repDistances_[1];

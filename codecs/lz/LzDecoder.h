@@ -89,7 +89,7 @@ class LzDecoder final : public EntryDecoder {
   bool extendedDistances_ = false;
 
   // Counts of the entry being decoded.
-  std::int64_t remaining_ = 0;
+  std::uint64_t remaining_ = 0;
   std::uint64_t decoded_ = 0;
 };
 

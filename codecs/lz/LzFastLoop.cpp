@@ -111,7 +111,7 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
   // so the loop keeps only the write position, and one limit on it covers the
   // entry end, the next progress report and the window margin.
   const std::uint64_t decodedAtStart = decoded_;
-  const std::uint64_t entryEnd = decodedAtStart + static_cast<std::uint64_t>(remaining_);
+  const std::uint64_t entryEnd = decodedAtStart + remaining_;
   std::uint64_t limit = out.NextProgressAt();
   if (limit > entryEnd) limit = entryEnd;
   const std::uint64_t windowLimit = decodedAtStart + (windowSize - kFastWindowMargin - startPos);
@@ -288,7 +288,7 @@ LzDecoder::FastResult LzDecoder::DecodeFastWith(BitReader& reader) {
   out.writePos = static_cast<std::uint32_t>(pos);
   out.writtenEnd = static_cast<std::uint32_t>(pos > writtenEnd ? pos : writtenEnd);
   const std::uint64_t decoded = pos - startPos;
-  remaining_ -= static_cast<std::int64_t>(decoded);
+  remaining_ -= decoded;
   decoded_ = decodedAtStart + decoded;
   blockSymbolsLeft_ = symbolsLeft;
   if constexpr (kTwoTables) previousSymbol_ = previous;  // only two-table mode reads it

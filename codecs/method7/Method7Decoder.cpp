@@ -89,7 +89,7 @@ void Method7Decoder::DecodeFile(const DecodeRequest& request) {
     return;
   }
   started_ = 1;
-  bits.Reset();
+  bits.Reset(context.result);
 
   if (solid == 0) {
     output_.writePos = 0;
@@ -108,7 +108,7 @@ void Method7Decoder::DecodeFile(const DecodeRequest& request) {
   output_.StartProgress(record.unpackedSize);
   coder_.Init();
 
-  std::int64_t remaining = static_cast<std::int64_t>(record.unpackedSize);
+  std::uint64_t remaining = record.unpackedSize;
   std::uint64_t decoded = 0;
   while (remaining > 0 && *context.result == kResultOk) {
     output_.CheckProgress(decoded);
@@ -118,7 +118,9 @@ void Method7Decoder::DecodeFile(const DecodeRequest& request) {
     state_.lastKind = kind;
     state_.positionCounter += length;
     decoded += length;
-    remaining -= length;
+    // A match may run past the entry's end (damaged data); the flush delivers
+    // no more than the entry's size.
+    remaining -= length < remaining ? length : remaining;
     // The only step that can copy nothing is the last repeat match before any
     // repeat match of the entry. A valid stream has no use for a run of them
     // (after two, the step context no longer changes), while damaged data can

@@ -24,7 +24,7 @@ void PpmDecoder::DecodeFile(const DecodeRequest& request) {
   UnpackRecord& record = *context.unpack;
   BitReader& bits = *context.bits;
 
-  bits.Reset();
+  bits.Reset(context.result);
   filters_.Clear();
   if (request.streamHeaderFlag != 0) ReadFilterHeader(bits, context.result, record, filters_);
   std::uint64_t remaining = record.unpackedSize;

@@ -123,5 +123,56 @@ TEST(BitReaderTest, ShortEntryFillsOnlyWhatItHas) {
   EXPECT_EQ(source.requests, (std::vector<std::uint32_t>{16384}));
 }
 
+// The entry's data end where the source stops delivering: the bytes behind
+// them read as zeros, a few of them (the read-ahead allowance) may be taken in,
+// and the first bit past that allowance is damaged data, seen at the refill
+// point wherever the end falls: in the first fill, in a later one, within the
+// words a refill keeps, or exactly at a fill's end.
+TEST(BitReaderTest, ReadingPastTheDataEndAndItsAllowanceIsDamage) {
+  const std::size_t sizes[] = {0, 3, 100, 16340, 16352, 16355, 16380, 16384, 16384 + 16352, 40000};
+  for (const std::size_t size : sizes) {
+    SCOPED_TRACE(size);
+    std::vector<std::uint8_t> bytes = RandomBytes(size, 4);
+    MemorySource source(bytes);
+    BitReader bits;
+    bits.Attach(&source);
+    ResultCode result = kResultOk;
+    bits.Reset(&result);
+    bytes.resize(size + BitReader::kReadAheadBytes + 8, 0);  // what the stream reads as
+
+    // Up to the last bit of the allowance, with whatever field widths fall.
+    const std::uint64_t allowed = (size + BitReader::kReadAheadBytes) * 8;
+    std::uint64_t position = 0;
+    std::uint32_t width = 1;
+    while (position + width < allowed) {
+      ASSERT_EQ(bits.ReadBits(width), ReferenceField(bytes, position, width)) << "at bit " << position;
+      position += width;
+      width = width % 32 + 1;
+    }
+    bits.Skip(static_cast<std::uint32_t>(allowed - 1 - position));
+    EXPECT_EQ(bits.Peek() >> 31, 0u);
+    EXPECT_EQ(result, kResultOk);
+    const std::size_t requests = source.requests.size();
+
+    bits.Skip(1);
+    EXPECT_EQ(result, kResultInvalidData);
+    // The end is not asked for again, and reading on stays inside the buffer.
+    for (int i = 0; i < 3 * 4096; ++i) bits.Skip(32);
+    EXPECT_EQ(source.requests.size(), requests);
+    EXPECT_EQ(result, kResultInvalidData);
+  }
+}
+
+// An earlier failure (a volume that could not be opened, say) is the one kept.
+TEST(BitReaderTest, AnOverrunKeepsAnEarlierFailure) {
+  MemorySource source(RandomBytes(20, 5));
+  BitReader bits;
+  bits.Attach(&source);
+  ResultCode result = kResultCancelled;
+  bits.Reset(&result);
+  for (int i = 0; i < 16; ++i) bits.Skip(32);
+  EXPECT_EQ(result, kResultCancelled);
+}
+
 }  // namespace
 }  // namespace lbx

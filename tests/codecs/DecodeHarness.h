@@ -49,7 +49,7 @@ class DecodeHarness {
   void BeginEntry(const std::vector<std::uint8_t>& packed, std::uint64_t unpackedSize) {
     record = UnpackRecord{};
     record.unpackedSize = unpackedSize;
-    record.outputRemaining = static_cast<std::int64_t>(unpackedSize);
+    record.outputRemaining = unpackedSize;
     record.packedRemaining = static_cast<std::int64_t>(packed.size());
     record.callFileSize = static_cast<std::uint32_t>(unpackedSize);
     record.crcRegister = 0xFFFFFFFFu;

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "BitWriter.h"
+#include "LzStreamWriter.h"
+#include "Method7StreamWriter.h"
+#include "RangeEncoder.h"
 #include "codecs/BitReader.h"
 #include "codecs/ReportProgress.h"
 #include "crypto/Crc32.h"
@@ -202,6 +206,72 @@ TEST_F(Dispatch, DecoderObjectsStayFromEntryToEntry) {
   EXPECT_EQ(slots.decoders[kDecoderLz], first);
   DestroyDecoders(slots);
   EXPECT_EQ(slots.decoders[kDecoderLz], nullptr);
+}
+
+// The packed form of `original` for one method, as small as each writer makes it.
+Bytes PackedFor(std::uint32_t method, const Bytes& original) {
+  switch (method) {
+    case 0:
+      return original;
+    case 1: {
+      test::LzStreamWriter w(1u << 15);
+      if (!original.empty()) {
+        w.BeginCodeBlock({});
+        for (std::uint8_t b : original) w.Literal(b);
+        w.EndBlock();
+      }
+      return w.Bytes();
+    }
+    case 6: {
+      // Order 6 in 1 MiB; at most one symbol, coded in the fresh root context.
+      test::RangeEncoder coder;
+      coder.EncodeDirectBits(0, 1);
+      coder.EncodeDirectBits(6, 8);
+      coder.EncodeDirectBits(1, 10);
+      for (std::uint8_t b : original) coder.Encode(b, 1, 257);
+      coder.Finish();
+      test::BitWriter bits;
+      coder.WriteTo(bits);
+      return bits.Bytes();
+    }
+    default: {
+      test::Method7StreamWriter w(1u << 15);
+      w.BeginEntry(false);
+      for (std::uint8_t b : original) w.Literal(b);
+      return w.Finish();
+    }
+  }
+}
+
+// An entry whose header claims more than its packed data hold: once the data
+// (and the few bytes a coder may read ahead) are used up, the entry ends as
+// damaged data, after little output, whatever the claim; a claim of 2^63 or
+// more is a size like any other. The CRC is the original's, so a decoder that
+// stopped quietly would pass the check.
+TEST_F(Dispatch, EntriesEndWhereTheirPackedDataEnd) {
+  const Bytes text = {'a', 'b', 'r', 'a', 'c', 'a', 'd', 'a', 'b', 'r', 'a'};
+  const std::uint64_t claims[] = {1ull << 26, (1ull << 32) - 1, 1ull << 63, ~0ull};
+  for (const std::uint32_t method : {0u, 1u, 6u, 7u}) {
+    for (const Bytes& original : {Bytes{}, method == 6 ? Bytes{'A'} : text}) {
+      const Bytes packed = PackedFor(method, original);
+      EntryCoding entry{20, method, 0, packed.size(), original.size(), RawCrc(original), 0, 0};
+      const auto decode = [&] {
+        if (output == platform::kInvalidFileHandle) output = FileOpen(path.c_str(), "w");
+        result = kResultOk;
+        return Decode(packed, entry);
+      };
+      ASSERT_EQ(decode(), kResultOk) << "method " << method << ", as packed";
+      ASSERT_EQ(Written(), original);
+      for (const std::uint64_t claim : claims) {
+        SCOPED_TRACE(testing::Message() << "method " << method << ", " << original.size() << " bytes claiming "
+                                        << claim);
+        entry.unpackedSize = claim;
+        const ResultCode verdict = decode();
+        EXPECT_TRUE(verdict == kResultInvalidData || verdict == kResultCrcMismatch) << verdict;
+        EXPECT_LT(Written().size(), 1u << 20);
+      }
+    }
+  }
 }
 
 TEST(ReportProgressTest, PercentOfTheEntryCappedAt100) {

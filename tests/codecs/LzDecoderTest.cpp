@@ -313,6 +313,24 @@ TEST_F(LzDecoderTest, RawBlocksOfEveryLayoutBetweenCodeBlocks) {
   }
 }
 
+// A raw block of 0 bytes still resets its models and starts the range
+// decoder (4 bytes), then decodes nothing; the next block follows its start.
+TEST_F(LzDecoderTest, EmptyRawBlocksAnywhere) {
+  LzStreamWriter writer(1u << 15);
+  writer.RawBlock(1, 2, 1, 4, {});
+  writer.BeginCodeBlock({});
+  for (std::uint8_t b : Text(50, 11)) writer.Literal(b);
+  writer.EndBlock();
+  writer.RawBlock(0, 3, 4, 3, {});
+  writer.RawBlock(0, 0, 1, 1, {});
+  writer.RawBlock(0, 1, 2, 2, Text(301, 12));
+  writer.RawBlock(0, 0, 1, 2, {});
+  writer.BeginCodeBlock({});
+  writer.LongMatch(30, 200);
+  writer.EndBlock();
+  ExpectDecodes(writer, 1u << 15);
+}
+
 TEST_F(LzDecoderTest, RawBlockEndingAtTheWindowEndFlushesAndWraps) {
   constexpr std::uint32_t kWindow = 1u << 15;
   LzStreamWriter writer(kWindow);
@@ -548,7 +566,10 @@ TEST_F(LzDecoderTest, DamagedStreamsEndWithoutTheFinalFlush) {
          w.LongMatch(5, 2);
          w.EndBlock();
        }},
-      {"empty raw block", 10, [](LzStreamWriter& w) { w.RawBlock(0, 0, 1, 1, {}); }},
+      {"empty raw blocks up to the data end", 10,
+       [](LzStreamWriter& w) {
+         for (int i = 0; i < 3000; ++i) w.RawBlock(0, 0, 1, 1, {});
+       }},
       {"raw block past the window end", 40000,
        [](LzStreamWriter& w) {
          w.BeginCodeBlock({});

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -570,6 +571,35 @@ TEST_F(Method5DecoderTest, TruncatedStreamsEnd) {
       harness.Decode(*decoder, packed, writer.output.size(), {});
       EXPECT_NE(harness.record.crcRegister, RawCrc(writer.CrcInput()));
     }
+  }
+}
+
+// Lengths in the stream's own header that reach past its packed data: the
+// decoder stops soon after the data run out, with 28080, instead of going on
+// for as many bytes as the header claims.
+TEST_F(Method5DecoderTest, LengthsBeyondThePackedDataEndAsDamaged) {
+  struct Case {
+    const char* what;
+    std::function<void(AudioStreamWriter&)> build;
+  };
+  const Case cases[] = {
+      {"leading bytes", [](AudioStreamWriter& w) { w.Header(0xFFFFFFFFu, 0, 0, 1, 8); w.Raw(Noise(100, 1)); }},
+      {"trailing bytes", [](AudioStreamWriter& w) { w.Header(0, 0xFFFFFFFFu, 0, 1, 16); w.Raw(Noise(100, 2)); }},
+      {"8-bit samples", [](AudioStreamWriter& w) { w.Header(0, 0, 0xFFFFFFFFu, 1, 8); w.Bytes8(Wave8(300, 3), 1); }},
+      {"8-bit stereo samples",
+       [](AudioStreamWriter& w) { w.Header(0, 0, 0xFFFFFFFEu, 2, 8); w.Bytes8(Wave8(300, 4), 2); }},
+      {"16-bit frames",
+       [](AudioStreamWriter& w) { w.Header(0, 0, 0xFFFFFFFEu, 1, 16); w.Frame({Fixed(2)}, {Wave(4608, 5)}, 0, false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AudioStreamWriter writer;
+    c.build(writer);
+    const Bytes out = harness.Decode(*decoder, writer.Bytes(), 0, {});
+    EXPECT_EQ(harness.result, kResultInvalidData);
+    EXPECT_LT(out.size(), 1u << 20);
+    ASSERT_GE(out.size(), writer.output.size());
+    EXPECT_TRUE(std::equal(writer.output.begin(), writer.output.end(), out.begin()));
   }
 }
 

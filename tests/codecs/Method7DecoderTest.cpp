@@ -445,7 +445,7 @@ TEST_F(Method7DecoderTest, DamagedStreamsEndAndStillFlush) {
   // Code 0xFFFFFFFF lies above every model's total from the first decision.
   cases.push_back({"all bits set", std::vector<std::uint8_t>(64, 0xFF), true});
   std::vector<std::uint8_t> truncated(valid.begin(), valid.begin() + valid.size() / 2);
-  cases.push_back({"truncated", truncated, false});
+  cases.push_back({"truncated", truncated, true});  // the packed data run out
   std::vector<std::uint8_t> flipped = valid;
   flipped[valid.size() / 3] ^= 0x10;
   cases.push_back({"flipped bit", flipped, false});
@@ -464,6 +464,21 @@ TEST_F(Method7DecoderTest, DamagedStreamsEndAndStillFlush) {
     } else {
       EXPECT_TRUE(harness.result == kResultInvalidData || out != expected);
     }
+  }
+}
+
+// Unpacked sizes are unsigned 64-bit: a claim of 2^63 or more decodes like
+// any other, up to where the packed data run out, and flushes what it made.
+TEST_F(Method7DecoderTest, SizesFrom2To63OnAreDecoded) {
+  for (const std::uint64_t claim : {1ull << 63, (1ull << 63) + 5, ~0ull}) {
+    SCOPED_TRACE(claim);
+    Writer w(k32K);
+    w.BeginEntry(false);
+    WriteText(w, 3000, 19);
+    const std::vector<std::uint8_t> out = harness.Decode(*decoder, w.Finish(), claim, {0, 0, k32K});
+    EXPECT_EQ(harness.result, kResultInvalidData);
+    ASSERT_GE(out.size(), w.output.size());
+    EXPECT_TRUE(std::equal(w.output.begin(), w.output.end(), out.begin()));
   }
 }
 

@@ -31,7 +31,7 @@ struct OutputFixture : ::testing::Test {
   }
   void ReadHeader(const BitWriter& header) {
     harness.BeginEntry(header.Bytes(), 1 << 20);
-    harness.bits.Reset();
+    harness.bits.Reset(harness.context.result);
     filters.Clear();
     ReadFilterHeader(harness.bits, harness.context.result, harness.record, filters);
   }
@@ -71,7 +71,7 @@ TEST_F(OutputFixture, FilterHeaderStopsOnceTheResultIsSet) {
   header.PutByte(2);
   header.PutLe(5, 4);
   harness.BeginEntry(header.Bytes(), 100);
-  harness.bits.Reset();
+  harness.bits.Reset(harness.context.result);
   filters.Clear();
   harness.result = kResultCancelled;
   ReadFilterHeader(harness.bits, harness.context.result, harness.record, filters);

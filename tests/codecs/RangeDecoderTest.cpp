@@ -30,7 +30,7 @@ using test::RangeEncoder;
 struct Coded {
   explicit Coded(std::vector<std::uint8_t> bytes) : source(std::move(bytes)) {
     bits.Attach(&source);
-    bits.Reset();
+    bits.Reset(&result);
     decoder.Attach(&bits, &result);
   }
   MemorySource source;

@@ -77,7 +77,7 @@ TEST(WindowOutputTest, FlushStopsWhenTheEntryIsComplete) {
   for (std::uint32_t i = 0; i < kWindow; ++i) output.PutByte(static_cast<std::uint8_t>(i));
   EXPECT_EQ(output.writePos, 0u);
   EXPECT_EQ(output.flushedPos, kWindow);
-  EXPECT_EQ(harness.record.outputRemaining, 0);
+  EXPECT_EQ(harness.record.outputRemaining, 0u);
   output.PutByte(1);
   output.FlushWindow();  // nothing may follow the entry's last byte
   EXPECT_EQ(harness.Output().size(), kWindow);
