@@ -181,9 +181,9 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
 
 bool Exists(const std::string& path) { return !path.empty() && IsExistingFile(path.c_str()) != 0; }
 
-// The default stub: next to this program (an installed lbx), in the build
-// tree beside it (tools/lbx next to ui/lbxsfx), or where the build that made
-// this program put it.
+// The default stub: next to this program, where an installation puts it
+// (bin/lbx and lib/lbx/lbxsfx), in the build tree beside it (tools/lbx next
+// to ui/lbxsfx), or where the build that made this program put it.
 std::string FindStub(bool linuxStub, std::vector<std::string>* tried) {
   const char* name = linuxStub ? "lbxsfx" : "lbxsfx.exe";
   char self[kPathSize] = {};
@@ -192,6 +192,7 @@ std::string FindStub(bool linuxStub, std::vector<std::string>* tried) {
   CopyDirectoryPart(self, folder, sizeof folder);
   const std::string candidates[] = {
       std::string(folder) + name,
+      FullPath(std::string(folder) + "..\\lib\\lbx\\" + name),
       FullPath(std::string(folder) + "..\\ui\\" + name),
       linuxStub ? std::string(LBX_LINUX_STUB_PATH) : std::string(LBX_WINDOWS_STUB_PATH),
   };
