@@ -96,6 +96,7 @@ std::string ReadLayout(const std::vector<std::uint8_t>& image, Layout* layout) {
     s.rawSize = Le32(image, s.header + 16);
     s.rawOffset = Le32(image, s.header + 20);
     if (s.rawSize != 0 && (s.rawOffset > image.size() || image.size() - s.rawOffset < s.rawSize)) return notPe;
+    if (s.rawSize == 0) s.rawOffset = 0;  // nothing in the file: its offset means nothing
     layout->sections.push_back(s);
   }
   if (layout->directoryCount <= kResourceDirectory) return "the stub has no resources";
@@ -105,6 +106,7 @@ std::string ReadLayout(const std::vector<std::uint8_t>& image, Layout* layout) {
     if (layout->sections[i].rva == resourceRva) layout->resource = static_cast<int>(i);
   }
   if (layout->resource < 0) return "the stub's resources do not begin a section of their own";
+  if (layout->sections[static_cast<std::size_t>(layout->resource)].rawSize == 0) return "the stub has no resources";
   if (layout->directoryCount > kSecurityDirectory &&
       Le32(image, layout->directories + 8 * kSecurityDirectory + 4) != 0) {
     return "the stub carries a signature of its own; sign the package instead";
@@ -133,11 +135,10 @@ std::string ReadPeResourceSection(const std::vector<std::uint8_t>& image, PeReso
   if (!problem.empty()) return problem;
   const Section& s = layout.sections[static_cast<std::size_t>(layout.resource)];
   section->rva = s.rva;
-  const std::uint32_t size = s.virtualSize != 0 ? s.virtualSize : s.rawSize;
-  if (size > 0x4000000) return "the stub's resource section is implausibly large";
-  section->bytes.assign(size, 0);
-  const std::uint32_t stored = std::min(size, s.rawSize);
-  std::copy_n(image.begin() + s.rawOffset, stored, section->bytes.begin());
+  // What the file holds of the section (the rest of a larger virtual size is
+  // zeros, where no resource can be).
+  const std::uint32_t size = s.virtualSize != 0 ? std::min(s.virtualSize, s.rawSize) : s.rawSize;
+  section->bytes.assign(image.begin() + s.rawOffset, image.begin() + s.rawOffset + size);
   return {};
 }
 
@@ -151,6 +152,9 @@ std::string ReplacePeResourceSection(std::vector<std::uint8_t>* image, const std
   std::vector<std::size_t> moved;
   for (std::size_t i = 0; i < layout.sections.size(); ++i) {
     const Section& s = layout.sections[i];
+    if (s.rva < rsrc.rva && s.rawSize != 0 && static_cast<std::uint64_t>(s.rawOffset) + s.rawSize > rsrc.rawOffset) {
+      return "the stub's section " + s.name + " lies behind its resources in the file";
+    }
     if (s.rva <= rsrc.rva) continue;
     if (s.name != ".reloc") {
       return "the stub's section " + s.name + " lies behind its resources and cannot be moved";

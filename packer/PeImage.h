@@ -18,7 +18,7 @@ namespace lbx {
 
 struct PeResourceSection {
   std::uint32_t rva = 0;             // address of the section in memory, relative to the image base
-  std::vector<std::uint8_t> bytes;   // its contents (the virtual size; zeros past the raw data)
+  std::vector<std::uint8_t> bytes;   // its contents as the file holds them
 };
 
 // The resource section of a program file. Empty text on success, else what

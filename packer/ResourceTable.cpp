@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 
 namespace lbx {
@@ -21,6 +22,9 @@ class Reader {
   std::string Directory(std::uint32_t offset, int level, Resource path) {
     if (level > 2) return "the stub's resource directory is nested too deeply";
     if (!Fits(offset, kDirectoryHeader)) return Damaged();
+    // Every directory and data entry has one place in the tree; one reached
+    // twice would multiply the table (and loop, for a directory).
+    if (!visited_.insert(offset).second) return Damaged();
     const std::uint32_t count = static_cast<std::uint32_t>(Le16(offset + 12)) + Le16(offset + 14);
     if (!Fits(offset + kDirectoryHeader, count * kDirectoryEntry)) return Damaged();
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -44,7 +48,7 @@ class Reader {
         if (!problem.empty()) return problem;
         continue;
       }
-      if (!Fits(target, kDataEntry)) return Damaged();
+      if (!Fits(target, kDataEntry) || !visited_.insert(target).second) return Damaged();
       const std::uint32_t dataRva = Le32(target);
       const std::uint32_t size = Le32(target + 4);
       if (dataRva < section_.rva || !Fits(dataRva - section_.rva, size)) {
@@ -81,6 +85,7 @@ class Reader {
 
   const PeResourceSection& section_;
   ResourceTable* table_;
+  std::set<std::uint32_t> visited_;
 };
 
 // The directory order: names first, compared without regard to case (ASCII
