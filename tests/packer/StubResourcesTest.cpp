@@ -230,7 +230,8 @@ TEST_F(StubResourcesTest, VersionInformationAndElevation) {
   EXPECT_NE(text.find("level=\"requireAdministrator\""), std::string::npos);
   EXPECT_EQ(text.find("asInvoker"), std::string::npos);
   // Without --elevate the manifest keeps asInvoker.
-  const Resource* plain = TableOf(stub_).Find(kResourceManifest, 1);
+  ResourceTable plainTable = TableOf(stub_);
+  const Resource* plain = plainTable.Find(kResourceManifest, 1);
   EXPECT_NE(std::string(plain->data.begin(), plain->data.end()).find("level=\"asInvoker\""), std::string::npos);
 }
 
