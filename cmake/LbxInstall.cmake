@@ -60,4 +60,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34)")
 endif()
 set(CPACK_GENERATOR DEB)
-include(CPack)
+# Only the Linux build's files make a Debian package.
+if(NOT WIN32)
+  include(CPack)
+endif()

@@ -66,6 +66,9 @@ constexpr const char* kHelp =
     "A mask with a folder (docs\\*.txt) works in that folder; a mask that begins with * in the\n"
     "folders below it as well.\n"
     "\n"
+    "SOURCE_DATE_EPOCH (seconds since 1970) makes archives reproducible (a): later write times are\n"
+    "clamped to it, access and creation times left out, times stored in UTC, entries sorted by name.\n"
+    "\n"
     "Exit codes: 0 success, 3 not an archive, 4 damaged data, 5 file access, 6 disk full,\n"
     "7 command line or memory, 8 other failures, 9 cancelled.\n";
 

@@ -81,7 +81,8 @@ constexpr const char* kSfxHelp =
     "-p<password>, -mhe, --aes128, -y (replace an existing package), and signing with\n"
     "--sign KEY.pem --certificate CERT [--digest sha512|sha256|md5]: the signature covers the stub\n"
     "and the settings block as well.\n"
-    "Slashes in --target and in the program of --run become backslashes, the separator of the stub.\n";
+    "Slashes in --target and in the program of --run become backslashes, the separator of the stub.\n"
+    "With SOURCE_DATE_EPOCH set, the same files give the same package on any machine at any time.\n";
 
 // The stub's reader finds the main header only within this many bytes.
 constexpr std::uint64_t kArchiveStartLimit = blocks::kMainSearchBytes;
