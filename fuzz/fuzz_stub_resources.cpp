@@ -36,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!lbx::ReadPeResourceSection(stub, &section).empty()) std::abort();
   lbx::ResourceTable table;
   if (!lbx::ReadResourceTable(section, &table).empty()) std::abort();
-  if (table.Find(lbx::kResourceVersion, 1) == nullptr || table.Find(lbx::kResourceGroupIcon, 101) == nullptr) std::abort();
+  if (table.Find(lbx::kResourceVersion, 1) == nullptr || table.Find(lbx::kResourceGroupIcon, 101) == nullptr) {
+    std::abort();
+  }
   return 0;
 }

@@ -45,7 +45,8 @@ std::string ReadIconFile(const std::vector<std::uint8_t>& file, std::vector<Icon
     image.planes = Le16(file, entry + 4);
     image.bitCount = Le16(file, entry + 6);
     image.data.assign(file.begin() + offset, file.begin() + offset + size);
-    image.png = size >= sizeof kPngSignature && std::equal(std::begin(kPngSignature), std::end(kPngSignature), image.data.begin());
+    image.png = size >= sizeof kPngSignature &&
+                std::equal(std::begin(kPngSignature), std::end(kPngSignature), image.data.begin());
     // A bitmap image begins with its 40-byte info header (or a later, longer form).
     if (!image.png && (size < 40 || Le32(image.data, 0) < 40 || Le32(image.data, 0) > size)) {
       return "has an image that is neither a bitmap nor a PNG image (" + which + ")";

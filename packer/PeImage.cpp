@@ -164,9 +164,10 @@ std::string ReplacePeResourceSection(std::vector<std::uint8_t>* image, const std
   }
 
   const std::uint64_t newRawSize = AlignUp(bytes.size(), layout.fileAlignment);
-  const std::uint64_t oldVirtualEnd = AlignUp(static_cast<std::uint64_t>(rsrc.rva) + std::max(rsrc.virtualSize, rsrc.rawSize),
-                                              layout.sectionAlignment);
-  const std::uint64_t newVirtualEnd = AlignUp(static_cast<std::uint64_t>(rsrc.rva) + bytes.size(), layout.sectionAlignment);
+  const std::uint64_t rsrcStart = rsrc.rva;
+  const std::uint64_t oldVirtualEnd =
+      AlignUp(rsrcStart + std::max(rsrc.virtualSize, rsrc.rawSize), layout.sectionAlignment);
+  const std::uint64_t newVirtualEnd = AlignUp(rsrcStart + bytes.size(), layout.sectionAlignment);
   if (newVirtualEnd > 0x7FFFFFFF || newRawSize > 0x7FFFFFFF) return "the resources would be too large";
   const std::int64_t fileDelta = static_cast<std::int64_t>(newRawSize) - static_cast<std::int64_t>(rsrc.rawSize);
   const std::int64_t rvaDelta = static_cast<std::int64_t>(newVirtualEnd) - static_cast<std::int64_t>(oldVirtualEnd);
@@ -191,17 +192,23 @@ std::string ReplacePeResourceSection(std::vector<std::uint8_t>* image, const std
       }
     }
     Put32(out, s.header + 12, newRva);
-    if (s.rawSize != 0) Put32(out, s.header + 20, static_cast<std::uint32_t>(static_cast<std::int64_t>(s.rawOffset) + fileDelta));
+    if (s.rawSize != 0) {
+      Put32(out, s.header + 20, static_cast<std::uint32_t>(static_cast<std::int64_t>(s.rawOffset) + fileDelta));
+    }
     imageEnd = std::max(imageEnd, AlignUp(static_cast<std::uint64_t>(newRva) + std::max(s.virtualSize, s.rawSize),
                                           layout.sectionAlignment));
   }
   for (const Section& s : layout.sections) {
-    if (s.rva < rsrc.rva) imageEnd = std::max(imageEnd, AlignUp(static_cast<std::uint64_t>(s.rva) + s.virtualSize, layout.sectionAlignment));
+    if (s.rva < rsrc.rva) {
+      const std::uint64_t end = static_cast<std::uint64_t>(s.rva) + s.virtualSize;
+      imageEnd = std::max(imageEnd, AlignUp(end, layout.sectionAlignment));
+    }
   }
   Put32(out, layout.directories + 8 * kResourceDirectory + 4, static_cast<std::uint32_t>(bytes.size()));
   Put32(out, layout.sizeOfImage, static_cast<std::uint32_t>(imageEnd));
   const std::uint32_t initialized = Le32(out, layout.sizeOfInitializedData);
-  Put32(out, layout.sizeOfInitializedData, static_cast<std::uint32_t>(static_cast<std::int64_t>(initialized) + fileDelta));
+  Put32(out, layout.sizeOfInitializedData,
+        static_cast<std::uint32_t>(static_cast<std::int64_t>(initialized) + fileDelta));
   // A symbol table behind the resources (none in a stripped stub) moves too.
   const std::uint32_t symbols = Le32(out, layout.coffHeader + 8);
   if (symbols != 0 && symbols >= oldRawEnd) {

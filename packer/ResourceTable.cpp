@@ -114,7 +114,9 @@ void Put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t value) 
   out[at + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-std::uint32_t Align(std::uint32_t value, std::uint32_t alignment) { return (value + alignment - 1) / alignment * alignment; }
+std::uint32_t Align(std::uint32_t value, std::uint32_t alignment) {
+  return (value + alignment - 1) / alignment * alignment;
+}
 
 }  // namespace
 
@@ -148,7 +150,9 @@ std::vector<std::uint8_t> WriteResourceSection(const ResourceTable& table, std::
   std::uint32_t directories = kDirectoryHeader + kDirectoryEntry * static_cast<std::uint32_t>(tree.size());
   std::uint32_t texts = 0;
   std::uint32_t leaves = 0;
-  auto textSize = [](const ResourceId& id) { return id.named ? 2 + 2 * static_cast<std::uint32_t>(id.text.size()) : 0u; };
+  auto textSize = [](const ResourceId& id) {
+    return id.named ? 2 + 2 * static_cast<std::uint32_t>(id.text.size()) : 0u;
+  };
   for (const auto& [type, names] : tree) {
     texts += textSize(type);
     directories += kDirectoryHeader + kDirectoryEntry * static_cast<std::uint32_t>(names.size());
@@ -162,7 +166,9 @@ std::vector<std::uint8_t> WriteResourceSection(const ResourceTable& table, std::
   const std::uint32_t entryStart = Align(textStart + texts, 8);
   std::uint32_t dataAt = Align(entryStart + leaves * kDataEntry, 8);
   std::uint32_t end = dataAt;
-  for (const Resource& resource : table.resources) end = Align(end + static_cast<std::uint32_t>(resource.data.size()), 8);
+  for (const Resource& resource : table.resources) {
+    end = Align(end + static_cast<std::uint32_t>(resource.data.size()), 8);
+  }
   std::vector<std::uint8_t> out(end, 0);
 
   std::uint32_t nextDirectory = 0;

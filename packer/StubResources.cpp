@@ -33,7 +33,9 @@ std::string ReplaceIcon(ResourceTable* table, const std::vector<IconImage>& imag
   });
   std::uint32_t firstId = 1;
   for (const Resource& r : table->resources) {
-    if (r.type == ResourceId::Number(kResourceIcon) && !r.name.named) firstId = std::max<std::uint32_t>(firstId, r.name.number + 1u);
+    if (r.type == ResourceId::Number(kResourceIcon) && !r.name.named) {
+      firstId = std::max<std::uint32_t>(firstId, r.name.number + 1u);
+    }
   }
   if (firstId + images.size() > 0x10000) return "the icon has more images than a program can number";
   for (std::size_t i = 0; i < images.size(); ++i) {

@@ -96,7 +96,9 @@ std::string AddVersionText(const std::string& keyValue, std::vector<std::pair<st
   const std::size_t equals = keyValue.find('=');
   std::string known;
   for (const char* key : kVersionInfoKeys) known += std::string(known.empty() ? "" : ", ") + key;
-  if (equals == std::string::npos) return "--version-info takes KEY=VALUE, not \"" + keyValue + "\"; the keys: " + known;
+  if (equals == std::string::npos) {
+    return "--version-info takes KEY=VALUE, not \"" + keyValue + "\"; the keys: " + known;
+  }
   const std::string key = keyValue.substr(0, equals);
   const std::string value = keyValue.substr(equals + 1);
   if (std::find_if(kVersionInfoKeys.begin(), kVersionInfoKeys.end(), [&](const char* k) { return key == k; }) ==

@@ -77,7 +77,9 @@ class ReproducibleTest : public ToolTest {
     WriteText(src / "docs" / "b.txt", "bee\n");
     WriteText(src / "docs" / "sub" / "c.txt", "sea\n");
     WriteText(src / "old.txt", "written long ago\n");
-    for (const char* name : {"zeta.txt", "a.txt", "docs/b.txt", "docs/sub/c.txt"}) SetTimes(src / name, accessed, written);
+    for (const char* name : {"zeta.txt", "a.txt", "docs/b.txt", "docs/sub/c.txt"}) {
+      SetTimes(src / name, accessed, written);
+    }
     SetTimes(src / "old.txt", accessed, kBeforeEpoch);
   }
 
