@@ -2,6 +2,7 @@
 // with their attributes, DOS time and exact times, into a new archive or set of
 // volumes; with -p enciphered (and with -mhe the directory as well).
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "packer/EntryData.h"
 #include "packer/SourceScan.h"
 #include "packer/VolumeNaming.h"
+#include "packer/ReproducibleSources.h"
 #include "packer/lz/LzFilePacker.h"
 #include "packer/ppm/PpmFilePacker.h"
 #include "platform/Terminal.h"
@@ -124,6 +126,11 @@ std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& chec
     }
   }
 
+  std::string epochProblem;
+  const std::optional<std::uint64_t> epoch = ParseSourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"), &epochProblem);
+  if (!epochProblem.empty()) return UsageFailure(epochProblem);
+  if (epoch) MakeReproducible(*epoch, &scan);
+
   EncryptionStage encryption;
   const std::string passwordProblem = SetUpEncryption(line, &encryption);
   if (!passwordProblem.empty()) return UsageFailure(passwordProblem);
@@ -139,6 +146,7 @@ std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& chec
     signer.SetDigest(line.digest == "md5"      ? SignatureDigest::Md5
                      : line.digest == "sha256" ? SignatureDigest::Sha256
                                                : SignatureDigest::Sha512);
+    if (epoch) signer.SetSigningTime(EpochDosDateTime(*epoch));
     options.signer = &signer;
   }
 

@@ -46,9 +46,16 @@ std::string Ratio(std::uint64_t packed, std::uint64_t unpacked) {
 std::string Method(const EntryRecord& entry) {
   if (entry.blockType == 'V') return "";
   // Stored data, the audio method and PPM have no window to show.
-  if (entry.method == 0 || entry.method == 5 || entry.method == 6) return "m" + std::to_string(entry.method);
-  // The dictionary index n stands for a window of 32 KiB << n.
-  return "m" + std::to_string(entry.method) + ":" + std::to_string(32u << ((entry.flags >> 8) & 15u)) + "K";
+  // (Formatted into a buffer: GCC 12 at -O3 warns falsely about chains of string additions.)
+  char text[32];
+  if (entry.method == 0 || entry.method == 5 || entry.method == 6) {
+    std::snprintf(text, sizeof text, "m%u", static_cast<unsigned>(entry.method));
+  } else {
+    // The dictionary index n stands for a window of 32 KiB << n.
+    std::snprintf(text, sizeof text, "m%u:%uK", static_cast<unsigned>(entry.method),
+                  32u << ((entry.flags >> 8) & 15u));
+  }
+  return text;
 }
 
 std::string Row(const std::string& when, const std::string& attributes, std::uint64_t size, std::uint64_t packed,

@@ -11,6 +11,10 @@
 #include "tools/ToolLanguage.h"
 #include "tools/ToolOutput.h"
 
+#ifndef LBX_VERSION_TEXT
+#define LBX_VERSION_TEXT "unknown"
+#endif
+
 namespace lbx {
 
 namespace {
@@ -56,10 +60,14 @@ constexpr const char* kHelp =
     "                 list or test an archive whose signature is broken, saying so (l, t)\n"
     "  -y             yes to every question: replace existing files, or the archive itself (a, x, e)\n"
     "  --help         this text\n"
+    "  --version      the version of lbx\n"
     "\n"
     "Masks select entries by name: * and ? are wildcards, *.* selects everything (the default).\n"
     "A mask with a folder (docs\\*.txt) works in that folder; a mask that begins with * in the\n"
     "folders below it as well.\n"
+    "\n"
+    "SOURCE_DATE_EPOCH (seconds since 1970) makes archives reproducible (a): later write times are\n"
+    "clamped to it, access and creation times left out, times stored in UTC, entries sorted by name.\n"
     "\n"
     "Exit codes: 0 success, 3 not an archive, 4 damaged data, 5 file access, 6 disk full,\n"
     "7 command line or memory, 8 other failures, 9 cancelled.\n";
@@ -89,6 +97,10 @@ int main(int argc, char** argv) {
     std::vector<char> ansi(std::strlen(argv[i]) + 1);
     const std::uint32_t length = platform::NativeToAnsi(argv[i], ansi.data(), static_cast<std::uint32_t>(ansi.size()));
     arguments.emplace_back(ansi.data(), length);
+  }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    PrintOut("lbx " LBX_VERSION_TEXT "\n");
+    return 0;
   }
   if (!arguments.empty() && arguments[0] == "sfx") {
     if (!LoadBuiltInLanguage()) {

@@ -20,6 +20,8 @@
 #include "packer/EntryData.h"
 #include "packer/SettingsBlockWriter.h"
 #include "packer/SourceScan.h"
+#include "packer/StubResources.h"
+#include "packer/VersionResource.h"
 #include "platform/FileSystem.h"
 #include "platform/System.h"
 #include "platform/Text.h"
@@ -62,11 +64,25 @@ constexpr const char* kSfxHelp =
     "  --stub FILE            stub program (default: the Windows stub lbxsfx.exe)\n"
     "  --linux                use the Linux stub lbxsfx instead\n"
     "\n"
+    "Windows packages only (the stub's resources are rewritten, its code is not):\n"
+    "  --icon FILE.ico        the package's icon, every image of the file (PNG images too)\n"
+    "  --version-info KEY=VALUE\n"
+    "                         version information shown in the file's properties; repeatable. Keys:\n"
+    "                         FileDescription, ProductName, CompanyName, FileVersion, ProductVersion,\n"
+    "                         LegalCopyright, OriginalFilename. FileVersion and ProductVersion begin\n"
+    "                         with up to four numbers (1.2.3.4), which become the numeric versions too\n"
+    "  --elevate              ask for administrator rights when the package starts\n"
+    "                         (requireAdministrator; without it the package runs with the rights of\n"
+    "                         whoever starts it). A packager wants it when the target folder or the\n"
+    "                         program run afterwards needs them: a --target under %Programs%,\n"
+    "                         %CommonFiles%, %System% or %Windows%, or an installer that writes there\n"
+    "\n"
     "The switches of lbx a apply to the archive: -m0..-m7, -mx1..-mx9, -v<size>, -s, -c <file>,\n"
     "-p<password>, -mhe, --aes128, -y (replace an existing package), and signing with\n"
     "--sign KEY.pem --certificate CERT [--digest sha512|sha256|md5]: the signature covers the stub\n"
     "and the settings block as well.\n"
-    "Slashes in --target and in the program of --run become backslashes, the separator of the stub.\n";
+    "Slashes in --target and in the program of --run become backslashes, the separator of the stub.\n"
+    "With SOURCE_DATE_EPOCH set, the same files give the same package on any machine at any time.\n";
 
 // The stub's reader finds the main header only within this many bytes.
 constexpr std::uint64_t kArchiveStartLimit = format::kMainSearchBytes;
@@ -94,6 +110,9 @@ struct SfxOptions {
   std::uint32_t mode = 0;
   std::string language;
   std::string stub;
+  std::string icon;
+  bool elevate = false;
+  std::vector<std::pair<std::string, std::string>> versionTexts;
 };
 
 bool ParseNumber(const std::string& text, std::uint32_t* value) {
@@ -135,6 +154,7 @@ std::string ParseSfxOptions(const std::vector<std::string>& arguments, SfxOption
     if (argument == "--overwrite") flag = &options->overwrite;
     if (argument == "--linux") flag = &options->linuxStub;
     if (argument == "--help") flag = &options->help;
+    if (argument == "--elevate") flag = &options->elevate;
     if (flag != nullptr) {
       if (hasInlineValue) return "the option " + argument + " takes no value";
       *flag = true;
@@ -149,8 +169,10 @@ std::string ParseSfxOptions(const std::vector<std::string>& arguments, SfxOption
     if (argument == "--about") text = &options->about;
     if (argument == "--language") text = &options->language;
     if (argument == "--stub") text = &options->stub;
+    if (argument == "--icon") text = &options->icon;
     const bool number = argument == "--info-kind" || argument == "--mode";
-    if (text == nullptr && !number) {
+    const bool versionInfo = argument == "--version-info";
+    if (text == nullptr && !number && !versionInfo) {
       // Long switches of lbx a (--aes128) go on to its parser.
       rest->push_back(arguments[i]);
       continue;
@@ -160,7 +182,10 @@ std::string ParseSfxOptions(const std::vector<std::string>& arguments, SfxOption
       value = arguments[++i];
     }
     if (argument == "--info") options->infoGiven = true;
-    if (text != nullptr) {
+    if (versionInfo) {
+      const std::string problem = AddVersionText(value, &options->versionTexts);
+      if (!problem.empty()) return problem;
+    } else if (text != nullptr) {
       *text = value;
     } else if (!ParseNumber(value, argument == "--mode" ? &options->mode : &options->infoKind)) {
       return "the option " + argument + " needs a number from 0 to 4294967295, not \"" + value + "\"";
@@ -181,9 +206,9 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
 
 bool Exists(const std::string& path) { return !path.empty() && IsExistingFile(path.c_str()) != 0; }
 
-// The default stub: next to this program (an installed lbx), in the build
-// tree beside it (tools/lbx next to ui/lbxsfx), or where the build that made
-// this program put it.
+// The default stub: next to this program, where an installation puts it
+// (bin/lbx and lib/lbx/lbxsfx), in the build tree beside it (tools/lbx next
+// to ui/lbxsfx), or where the build that made this program put it.
 std::string FindStub(bool linuxStub, std::vector<std::string>* tried) {
   const char* name = linuxStub ? "lbxsfx" : "lbxsfx.exe";
   char self[kPathSize] = {};
@@ -192,6 +217,7 @@ std::string FindStub(bool linuxStub, std::vector<std::string>* tried) {
   CopyDirectoryPart(self, folder, sizeof folder);
   const std::string candidates[] = {
       std::string(folder) + name,
+      FullPath(std::string(folder) + "..\\lib\\lbx\\" + name),
       FullPath(std::string(folder) + "..\\ui\\" + name),
       linuxStub ? std::string(LBX_LINUX_STUB_PATH) : std::string(LBX_WINDOWS_STUB_PATH),
   };
@@ -384,6 +410,38 @@ std::uint32_t RunSfx(const std::vector<std::string>& arguments) {
     return ReportResult(kResultFileAccess, line.archive);
   }
 
+  // Icon, version information and execution level: the Windows stub's resources.
+  StubResourceEdits edits;
+  edits.versionTexts = options.versionTexts;
+  edits.elevate = options.elevate;
+  std::uint64_t iconBytes = 0;
+  if (!options.icon.empty()) {
+    std::vector<std::uint8_t> iconFile;
+    if (!ReadWholeFile(options.icon, &iconFile)) {
+      PrintError("lbx: cannot read the icon " + options.icon + "\n");
+      return ReportResult(kResultFileAccess, line.archive);
+    }
+    const std::string iconProblem = ReadIconFile(iconFile, &edits.icon);
+    if (!iconProblem.empty()) return UsageFailure("the icon " + options.icon + " " + iconProblem);
+    for (const IconImage& image : edits.icon) iconBytes += image.data.size();
+  }
+  const bool windowsStub = stub.size() >= 2 && stub[0] == 'M' && stub[1] == 'Z';
+  if (edits.Any() && !windowsStub) {
+    const char* option = options.elevate ? "--elevate" : !options.icon.empty() ? "--icon" : "--version-info";
+    if (options.elevate) {
+      return UsageFailure(std::string("--elevate is for Windows packages: a Linux package runs with the rights of "
+                                      "whoever starts it (sudo, for instance), and ") +
+                          (options.linuxStub ? "--linux" : "the stub " + stubPath) + " makes a Linux package");
+    }
+    return UsageFailure(std::string(option) + " is for Windows packages: a Linux program carries no icon or version "
+                        "resources, and " + (options.linuxStub ? "--linux" : "the stub " + stubPath) +
+                        " makes a Linux package");
+  }
+  if (edits.Any()) {
+    const std::string edited = EditStubResources(&stub, edits);
+    if (!edited.empty()) return UsageFailure(edited + " (stub " + stubPath + ")");
+  }
+
   // Stub, padding and settings block, proven findable by the stub's own scan.
   std::vector<std::uint8_t> block;
   const SettingsWriteResult written = WriteSettingsBlock(language, settings, &block);
@@ -398,6 +456,15 @@ std::uint32_t RunSfx(const std::vector<std::string>& arguments) {
   const std::uint64_t archiveStart =
       std::max<std::uint64_t>(stub.size(), kSettingsSearchStart) + static_cast<std::uint64_t>(block.size());
   const std::uint64_t mainHeaderEnd = archiveStart + format::kMainHeaderDefaultSize;
+  if (mainHeaderEnd > kArchiveStartLimit && iconBytes != 0) {
+    const std::uint64_t over = mainHeaderEnd - kArchiveStartLimit;
+    return UsageFailure("the icon " + options.icon + " is too large for the package: its images have " +
+                        std::to_string(iconBytes) + " bytes, and the stub finds an archive only within the first " +
+                        std::to_string(kArchiveStartLimit) + " bytes of its file, which leaves room for about " +
+                        std::to_string(iconBytes > over ? iconBytes - over : 0) +
+                        " bytes of icon images here (with this language table and information text). "
+                        "Leave out the largest images or store them as PNG");
+  }
   if (mainHeaderEnd > kArchiveStartLimit) {
     return UsageFailure("the archive would begin at byte " + std::to_string(archiveStart) +
                         " of the package, behind the stub (" + std::to_string(stub.size()) +

@@ -57,6 +57,7 @@ std::int32_t OnNextVolume(std::uint32_t /*user*/, char* path, std::uint32_t /*ze
   CopyDirectoryPart(path, gQueryState.diskFolder, kPathSize);
   char oldFolder[kPathSize];
   BoundedCopy(oldFolder, kPathSize, gQueryState.diskFolder);
+  gQueryState.diskNumber = disk;
   FormatLanguageText(gQueryState.diskPrompt, kPromptTextSize, kTextDiskPrompt, static_cast<unsigned>(disk),
                      oldFolder);
   if (RunNextVolumeDialog() == kButtonCancel) return 0;

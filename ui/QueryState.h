@@ -21,9 +21,11 @@ struct QueryState {
   char rememberedDirPassword[kPathSize];
   char promptFileName[kPathSize];
   char promptArchiveName[kPathSize];
-  // The folder shown and edited by the next-volume question, and its text.
+  // The folder shown and edited by the next-volume question, its text, and
+  // the number of the disk it asks for.
   char diskFolder[kPathSize];
   char diskPrompt[kPromptTextSize];
+  std::uint32_t diskNumber;
   // The two files the replace question compares.
   platform::FindData existingEntry;
   platform::FindData newEntry;

@@ -168,7 +168,15 @@ TEST(BoundedTextTest, FormatConversions) {
       {(BoundedFormat(out, sizeof out, "[%.2s][%6s][%-6s][%*s][%-*d]", "abc", "ab", "ab", 4, "x", 3, 1), out),
        "[ab][    ab][ab    ][   x][1  ]"},
       {(BoundedFormat(out, sizeof out, "%c%c%3c", 'o', 'k', '!'), out), "ok  !"},
+// An int passed for "%h": the value is cut to a short, as printf does (Clang warns of the mismatch).
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wformat"
+#endif
       {(BoundedFormat(out, sizeof out, "%hu %hd", 65537u, 65535), out), "1 -1"},
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
       {(BoundedFormat(out, sizeof out, "100%%"), out), "100%"},
       {(BoundedFormat(out, sizeof out, "%s", "\xE4\xF6\xFC"), out), "\xE4\xF6\xFC"},
   };

@@ -215,7 +215,8 @@ TEST(PathHelpersTest, ReplaceExtensionIsBoundedByThePathSize) {
   ReplaceExtension(path, ".exe");
   EXPECT_EQ(std::string(path), nearlyFull + ".e");
 
-  std::string withDot = std::string(kPathSize - 3, 'a') + ".";
+  std::string withDot(kPathSize - 3, 'a');
+  withDot.push_back('.');
   std::strcpy(path, withDot.c_str());
   ReplaceExtension(path, ".exe");
   EXPECT_EQ(std::string(path), withDot + "e");

@@ -194,6 +194,35 @@ TEST_F(FailureTest, CommandLinesThatCannotBeCarriedOut) {
   EXPECT_EQ(list.out.find("a.txt"), std::string::npos) << list.out;
 }
 
+// The Windows-only package options on a stub that is no Windows program, and
+// their values checked before anything is written.
+TEST_F(FailureTest, WindowsPackageOptionsAreRefusedWhereTheyCannotApply) {
+  WriteText(Path("linux-stub"), "\x7F" "ELF" + std::string(4092, '\0'));
+  WriteText(Path("app.ico"), "not an icon");
+  const struct {
+    std::vector<std::string> options;
+    const char* message;
+  } cases[] = {
+      {{"--elevate"}, "--elevate is for Windows packages: a Linux package runs with the rights of whoever starts it"},
+      {{"--icon", "app.ico"}, "the icon app.ico is not an icon file (.ico)"},
+      {{"--version-info", "ProductName=Demo"}, "--version-info is for Windows packages"},
+      {{"--version-info", "Comments=Demo"}, "--version-info knows no key \"Comments\""},
+      {{"--version-info", "FileVersion=latest"}, "must begin with a version of up to four numbers"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> command = {"sfx", "pkg", "src", "--stub", "linux-stub"};
+    command.insert(command.end(), c.options.begin(), c.options.end());
+    const ToolRun run = Run(command);
+    EXPECT_EQ(run.exitCode, 7) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(Path("pkg")));
+  }
+  const ToolRun help = Run({"sfx", "--help"});
+  for (const char* item : {"--icon FILE.ico", "--version-info KEY=VALUE", "--elevate", "A packager wants it when"}) {
+    EXPECT_NE(help.out.find(item), std::string::npos) << item;
+  }
+}
+
 TEST_F(FailureTest, HelpListsEveryCommandAndSwitch) {
   const ToolRun help = Run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
@@ -202,6 +231,10 @@ TEST_F(FailureTest, HelpListsEveryCommandAndSwitch) {
     EXPECT_NE(help.out.find(item), std::string::npos) << item;
   }
   EXPECT_EQ(Run({}).out, help.out);
+  const ToolRun version = Run({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("lbx ", 0), 0u) << version.out;
+  EXPECT_NE(version.out.find_first_of("0123456789"), std::string::npos) << version.out;
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ class SigningTest : public ToolTest {
     WriteText(Path("src/a.txt"), std::string(3000, 'a'));
     WriteText(Path("src/b.txt"), "bee");
     root = Native(LBX_TEST_ROOT_KEY);
-    signerA = Native(std::string(LBX_TEST_SIGNING_DIR) + "/signer-a.pem");
-    signerB = Native(std::string(LBX_TEST_SIGNING_DIR) + "/signer-b.pem");
+    signerA = Native(LBX_TEST_SIGNING_DIR "/signer-a.pem");
+    signerB = Native(LBX_TEST_SIGNING_DIR "/signer-b.pem");
     const ToolRun certified = Run({"certify", "--root", root, "--key", signerA, "--name", "Tool Signer", "a.cert"});
     ASSERT_EQ(certified.exitCode, 0) << certified.err;
   }

@@ -53,8 +53,10 @@ bool AskFolder(char* field) {
   char label[kPathSize];
   LabelText(kTextFolderLabel, label, sizeof label);
   WriteTerminalText(label);
+  char shown[kPathSize];
+  ShownPath(field, shown, sizeof shown);
   WriteTerminalText(" [");
-  WriteTerminalText(field);
+  WriteTerminalText(shown);
   WriteTerminalText("] ");
   if (!platform::StandardInputIsTerminal()) {
     WriteTerminalText("\n");
@@ -62,7 +64,10 @@ bool AskFolder(char* field) {
   }
   char typed[kPathSize];
   if (!ReadAnswer(typed, sizeof typed, true)) return false;
-  if (typed[0] != '\0') BoundedCopy(field, kPathSize, typed);
+  if (typed[0] != '\0') {
+    TypedPath(typed);
+    BoundedCopy(field, kPathSize, typed);
+  }
   return true;
 }
 

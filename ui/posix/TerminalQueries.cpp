@@ -59,14 +59,22 @@ int RunArchivePasswordDialog() {
 int RunNextVolumeDialog() {
   if (!platform::StandardInputIsTerminal()) return kButtonCancel;
   WriteCaptionLine(kTextDiskCaption);
-  WriteTerminalText(gQueryState.diskPrompt);
+  // The prompt again, with the folder as Linux shows it.
+  char shown[kPathSize];
+  ShownPath(gQueryState.diskFolder, shown, sizeof shown);
+  char prompt[kPromptTextSize];
+  FormatLanguageText(prompt, sizeof prompt, kTextDiskPrompt, static_cast<unsigned>(gQueryState.diskNumber), shown);
+  WriteTerminalText(prompt);
   WriteTerminalText("\n[");
-  WriteTerminalText(gQueryState.diskFolder);
+  WriteTerminalText(shown);
   WriteTerminalText("]: ");
   char typed[kPathSize];
   if (!ReadAnswer(typed, sizeof typed, true)) return kButtonCancel;
   // An empty answer keeps the folder shown, as OK on the unchanged field does.
-  if (typed[0] != '\0') BoundedCopy(gQueryState.diskFolder, kPathSize, typed);
+  if (typed[0] != '\0') {
+    TypedPath(typed);
+    BoundedCopy(gQueryState.diskFolder, kPathSize, typed);
+  }
   return kButtonOk;
 }
 

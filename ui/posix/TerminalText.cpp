@@ -46,6 +46,20 @@ void WriteCaptionLine(int number) {
   WriteTerminalText("\n");
 }
 
+void ShownPath(const char* path, char* out, std::uint32_t size) {
+  if (size == 0) return;
+  auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
+  const bool letter = (path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z');
+  if (letter && path[1] == ':') path += 2;
+  // "\\server\share" is the folder "/server/share".
+  if (isSeparator(path[0]) && isSeparator(path[1])) ++path;
+  std::uint32_t used = 0;
+  for (; *path != '\0' && used + 1 < size; ++path) out[used++] = isSeparator(*path) ? '/' : *path;
+  out[used] = '\0';
+}
+
+void TypedPath(char* path) { SlashesToBackslashes(path); }
+
 bool ReadAnswer(char* out, std::uint32_t size, bool echo) {
   return platform::ReadTerminalLine(out, size, echo) == platform::TerminalRead::Line;
 }

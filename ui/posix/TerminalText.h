@@ -20,6 +20,16 @@ void WriteCaptionLine(int number);
 // Ends the progress line, when one is on the screen, with a line break.
 void EndProgressLine();
 
+// A path of the stub ("\home\user\demo", perhaps "X:\..." or "\\server\...")
+// in the form a Linux user reads and types ("/home/user/demo"), by the rules
+// the platform layer opens it with: every drive is the one file system, a
+// server is a folder below the root.
+void ShownPath(const char* path, char* out, std::uint32_t size);
+
+// A path typed at the terminal, back in the stub's form (slashes become
+// backslashes), in place.
+void TypedPath(char* path);
+
 // Reads the answer to a question (standard input is a terminal). False when
 // the question ends as Cancel would end it: at the end of the input, or on
 // Ctrl+C, whenever it was pressed since the dialog began.

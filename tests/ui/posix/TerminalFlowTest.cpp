@@ -76,7 +76,8 @@ TEST_F(TerminalFlow, EnterTakesTheDialogsDefaults) {
   TerminalSession terminal(scratch.Path().string(), package);
   terminal.Expect("Lumbra Self Extractor - defaults");
   terminal.Expect("Click on 'Extract' to extract all files");
-  terminal.Expect("Folder: [");
+  // The folder as Linux writes it (the package stores it with backslashes).
+  terminal.Expect("Folder: [" + target.string() + "] ");
   terminal.Send("");
   terminal.Expect("Overwrite Files Without Prompting. [Y/n]");
   terminal.Send("");
@@ -194,8 +195,9 @@ TEST_F(TerminalFlow, MissingVolumesAreFoundInTheFolderTyped) {
   // Asked for the second volume in the package's folder; the later ones are
   // looked for where the second was found.
   terminal.Expect("New Disk Required");
-  terminal.Expect("Please insert disk 2 in drive ");
-  terminal.Expect("]: ");
+  const std::string packageFolder = fs::canonical(scratch.Path()).string() + "/";
+  terminal.Expect("Please insert disk 2 in drive " + packageFolder + " or enter a new path.");
+  terminal.Expect("[" + packageFolder + "]: ");
   terminal.Send(moved.string());
   EXPECT_EQ(terminal.ExpectAny({"volumes: 2 file(s)/folder(s) extracted/tested.", "New Disk Required"}), 0);
   EXPECT_EQ(terminal.ExitCode(), 0);
