@@ -14,6 +14,7 @@
 #include "packer/SourceScan.h"
 #include "packer/VolumeNaming.h"
 #include "packer/lz/LzFilePacker.h"
+#include "packer/method7/Method7FilePacker.h"
 #include "packer/ppm/PpmFilePacker.h"
 #include "platform/Text.h"
 #include "startup/BoundedText.h"
@@ -76,10 +77,10 @@ ResultCode ReadComment(const std::string& path, CommentText* comment) {
 }  // namespace
 
 std::uint32_t RunCreate(const CommandLine& line) {
-  if (line.method > 4 && line.method != 6) {
+  if (line.method == 5) {
     return UsageFailure("this build has no encoder for method " + std::to_string(line.method) + " (-m" +
                         std::to_string(line.method) +
-                        "); -m0 stores files, -m1 to -m4 pack them with LZ, -m6 with PPM");
+                        "); -m0 stores files, -m1 to -m4 pack them with LZ, -m6 with PPM, -m7 with range-coded LZ");
   }
   const std::string archive = FullPath(line.archive);
   if (IsDirectory(archive.c_str())) return UsageFailure(line.archive + " is a folder");
@@ -143,6 +144,7 @@ std::uint32_t RunCreate(const CommandLine& line) {
   // shares its window or its model.
   std::unique_ptr<LzFilePacker> lz;
   std::unique_ptr<PpmFilePacker> ppm;
+  std::unique_ptr<Method7FilePacker> method7;
   if (line.method != 0) {
     std::uint64_t total = 0;
     std::uint64_t largest = 0;
@@ -150,7 +152,10 @@ std::uint32_t RunCreate(const CommandLine& line) {
       total += item.size;
       largest = std::max(largest, item.size);
     }
-    if (line.method == 6) {
+    if (line.method == 7) {
+      method7 = std::make_unique<Method7FilePacker>(static_cast<std::uint32_t>(line.level), line.dictionarySize,
+                                                    total, largest, line.solid);
+    } else if (line.method == 6) {
       ppm = std::make_unique<PpmFilePacker>(static_cast<std::uint32_t>(line.level), total, line.solid);
     } else {
       lz = std::make_unique<LzFilePacker>(static_cast<std::uint32_t>(line.method),
@@ -177,9 +182,11 @@ std::uint32_t RunCreate(const CommandLine& line) {
     entry.header.attributes = item.attributes;
     entry.header.dosDateTime = item.dosDateTime;
     entry.chained.push_back(ExactTimesBlock(item.creationTime, item.lastAccessTime, item.lastWriteTime));
-    if (lz || ppm) {
+    if (lz || ppm || method7) {
       std::vector<std::uint8_t> packed;
-      result = lz ? lz->Pack(item.sourcePath, entry.header, &packed) : ppm->Pack(item.sourcePath, entry.header, &packed);
+      result = lz    ? lz->Pack(item.sourcePath, entry.header, &packed)
+               : ppm ? ppm->Pack(item.sourcePath, entry.header, &packed)
+                     : method7->Pack(item.sourcePath, entry.header, &packed);
       if (result == kResultFileAccess) PrintError("lbx: cannot read " + item.sourcePath + "\n");
       if (result != kResultOk) break;
       MemoryDataSource bytes(packed);
