@@ -47,13 +47,15 @@ void Method7Parser::FillCache(MatchFinder& finder, const std::uint8_t* data, std
   LzMatch found[MatchFinder::kMaxMatches];
   std::uint32_t skipUntil = start;
   LzMatch inherited{0, 0};
+  std::uint32_t inheritedFrom = 0;
+  std::uint32_t inheritedLength = 0;
   std::uint32_t misses = 0;
   for (std::uint32_t pos = start; pos < end; ++pos) {
     offsets_[pos - start] = static_cast<std::uint32_t>(matches_.size());
     if (pos < skipUntil) {
       // Inside a long match the finder only inserts; the rest of that match
       // stands in as the candidate.
-      finder.Skip(data, pos, dataEnd, 0);
+      if (InsertInsideMatch(pos, inheritedFrom, inheritedLength)) finder.Skip(data, pos, dataEnd, 0);
       if (--inherited.length >= kM7MinLength) matches_.push_back(inherited);
       continue;
     }
@@ -70,6 +72,8 @@ void Method7Parser::FillCache(MatchFinder& finder, const std::uint8_t* data, std
     if (count != 0 && found[count - 1].length >= niceLength) {
       inherited = found[count - 1];
       skipUntil = pos + inherited.length;
+      inheritedFrom = pos;
+      inheritedLength = inherited.length;
     }
   }
   offsets_[end - start] = static_cast<std::uint32_t>(matches_.size());
