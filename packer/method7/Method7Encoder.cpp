@@ -17,6 +17,7 @@ constexpr std::uint32_t kMaxWindowLog = 30;
 constexpr std::uint32_t kSliceBytes = 32u << 20;   // entry bytes taken into the buffer at a time
 constexpr std::uint32_t kRegionBytes = 1u << 18;   // positions whose candidates are cached at a time
 constexpr std::uint32_t kGreedyRefresh = 512;      // greedy steps between price refreshes
+constexpr std::uint32_t kOptimalRefresh = 64;      // coded steps between price refreshes of the optimal parse
 
 std::uint32_t SmallestWindowFor(std::uint64_t bytes) {
   std::uint32_t log = kMinWindowLog;
@@ -29,14 +30,14 @@ std::uint32_t SmallestWindowFor(std::uint64_t bytes) {
 const Method7Encoder::Level& Method7Encoder::LevelFor(std::uint32_t level) {
   //                                   depth nice  tree   optimal lazy segment dict accelerate
   static constexpr Level kLevels[9] = {{4, 16, false, false, 0, 1, 20, 32},
-                                       {12, 32, false, false, 1, 1, 21, 64},
-                                       {8, 24, true, true, 0, 256, 22, 256},
-                                       {12, 32, true, true, 0, 512, 22, 512},
-                                       {20, 48, true, true, 0, 1024, 23, 1024},
-                                       {32, 64, true, true, 0, 2048, 24, 2048},
-                                       {48, 96, true, true, 0, 2048, 24, 4096},
-                                       {96, 160, true, true, 0, 4096, 25, 8192},
-                                       {192, 273, true, true, 0, 4096, 25, 16384}};
+                                       {8, 24, false, false, 1, 1, 21, 64},
+                                       {2, 16, false, true, 0, 64, 21, 128},
+                                       {3, 16, false, true, 0, 128, 22, 256},
+                                       {4, 16, false, true, 0, 128, 22, 256},
+                                       {12, 32, true, true, 0, 512, 23, 1024},
+                                       {24, 64, true, true, 0, 1024, 23, 2048},
+                                       {32, 96, true, true, 0, 2048, 24, 4096},
+                                       {48, 128, true, true, 0, 4096, 24, 8192}};
   return kLevels[std::clamp<std::uint32_t>(level, 1, 9) - 1];
 }
 
@@ -154,7 +155,11 @@ void Method7Encoder::EncodeRange(std::uint32_t from, std::uint32_t to) {
     parser_.FillCache(finder_, data, p, regionEnd, to, level_->niceLength, level_->accelerateAfter);
     while (p < regionEnd) {
       if (level_->optimal) {
-        prices_.Refresh(coder_.Models());
+        // The models move little within a few dozen steps.
+        if (sinceRefresh >= kOptimalRefresh) {
+          prices_.Refresh(coder_.Models());
+          sinceRefresh = 0;
+        }
         steps_.clear();
         const std::uint32_t end =
             parser_.ParseOptimal(data, p, 0, to, coder_.Models(), prices_, coder_.State(), rules_, steps_);
@@ -162,6 +167,7 @@ void Method7Encoder::EncodeRange(std::uint32_t from, std::uint32_t to) {
           Emit(step, p);
           p += step.length;
         }
+        sinceRefresh += static_cast<std::uint32_t>(steps_.size());
         (void)end;
       } else {
         if (++sinceRefresh >= kGreedyRefresh) {

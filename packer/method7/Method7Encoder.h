@@ -4,9 +4,10 @@
 // content as for the LZ method.
 //
 // Levels 1 and 2 use hash chains and a greedy parse (2 with one byte of
-// lookahead), levels 3 to 9 binary trees and the optimal parse, searched
-// deeper and with longer segments as the level grows. Prices come from the
-// models as they stand when a segment is parsed.
+// lookahead), levels 3 to 5 short hash chains and the optimal parse, levels 6
+// to 9 binary trees and the optimal parse, searched deeper and with longer
+// segments as the level grows. Prices come from the models as they stand when
+// a segment is parsed.
 //
 // One encoder packs the entries of a solid run in order: it keeps the window,
 // the match finder, the window position and every model from entry to entry,

@@ -241,10 +241,15 @@ std::uint32_t Method7Parser::ParseOptimal(const std::uint8_t* data, std::uint32_
         longest = {kM7StepMatch, 0, length, d};
         longestPrice = newBase + prices.Length(0, kind, length) + prices.Distance(length, d);
       }
-      // A repeat distance as long serves better than a match of these lengths.
+      // The distance costs the same from length 5 on (one slot model for all).
       const std::uint32_t top = std::min(length, nice - 1);
-      for (std::uint32_t l = std::max(shorter + 1, kM7MinLength); l <= top; ++l) {
+      std::uint32_t l = std::max(shorter + 1, kM7MinLength);
+      for (; l <= top && l < 5; ++l) {
         relax(cur, cur + l, newBase + prices.Length(0, kind, l) + prices.Distance(l, d), {kM7StepMatch, 0, l, d});
+      }
+      if (l <= top) {
+        const std::uint32_t far = newBase + prices.Distance(5, d);
+        for (; l <= top; ++l) relax(cur, cur + l, far + prices.Length(0, kind, l), {kM7StepMatch, 0, l, d});
       }
       shorter = std::max(shorter, length);
     }
