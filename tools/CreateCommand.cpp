@@ -189,6 +189,12 @@ std::uint32_t RunCreate(const CommandLine& line) {
                      : method7->Pack(item.sourcePath, entry.header, &packed);
       if (result == kResultFileAccess) PrintError("lbx: cannot read " + item.sourcePath + "\n");
       if (result != kResultOk) break;
+      if (method7 && entry.header.method == 0) {
+        // Stored after all: the packer read the file in pieces, so it is copied from the disk.
+        result = source.Open(item.sourcePath);
+        if (result == kResultOk) result = writer.AddFile(entry, source);
+        continue;
+      }
       MemoryDataSource bytes(packed);
       result = writer.AddFile(entry, bytes);
       continue;

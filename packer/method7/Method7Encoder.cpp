@@ -79,61 +79,75 @@ ResultCode Method7Encoder::Prepare() {
 }
 
 ResultCode Method7Encoder::Encode(std::span<const std::uint8_t> data, bool solid, Method7PackedEntry* out) {
+  LzFilterSettings filters = options_.filtersFixed ? options_.filters : ChooseFilters(data);
+  std::vector<std::uint8_t> bytes(data.begin(), data.end());
+  if (filters.e8 && !data.empty()) {
+    // The transform must represent every operand, or it stays off.
+    if (!ApplyForwardFilters(filters, bytes, WindowStart(solid), windowSize_)) filters.e8 = false;
+    bytes.assign(data.begin(), data.end());
+  }
+  const ResultCode begun = BeginEntry(data.size(), solid, filters);
+  if (begun != kResultOk) return begun;
+  AddPiece(bytes.data(), bytes.size());
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t done = 0; done < data.size();) {
+    const std::size_t take = std::min<std::size_t>(data.size() - done, 1u << 30);
+    crc = Crc32Update(crc, data.data() + done, static_cast<std::uint32_t>(take));
+    done += take;
+  }
+  FinishEntry(crc, out);
+  return kResultOk;
+}
+
+ResultCode Method7Encoder::BeginEntry(std::uint64_t size, bool solid, const LzFilterSettings& filters) {
   const ResultCode prepared = Prepare();
   if (prepared != kResultOk) return prepared;
   if (!started_) solid = false;
   started_ = true;
-
-  *out = Method7PackedEntry{};
-  out->dictionaryIndex = dictionaryIndex_;
-  out->dataCrc = 0xFFFFFFFFu;
-  for (std::size_t done = 0; done < data.size();) {
-    const std::size_t take = std::min<std::size_t>(data.size() - done, 1u << 30);
-    out->dataCrc = Crc32Update(out->dataCrc, data.data() + done, static_cast<std::uint32_t>(take));
-    done += take;
-  }
   if (!solid) {
     buffer_.clear();
     finder_.Reset();
     coder_.ResetModels();
     ringPos_ = 0;
   }
+  filters_ = filters;
+  entrySize_ = size;
+  filterRun_.reset();
+  if (filters.Any()) filterRun_.emplace(filters, ringPos_, windowSize_, size);
+  coded_.clear();
+  coder_.BeginEntry(&coded_);
+  return kResultOk;
+}
 
-  LzFilterSettings filters = options_.filtersFixed ? options_.filters : ChooseFilters(data);
-  std::vector<std::uint8_t> filtered;
-  if (filters.Any() && !data.empty()) {
-    filtered.assign(data.begin(), data.end());
-    if (!ApplyForwardFilters(filters, filtered, ringPos_, windowSize_)) {
-      filters.e8 = false;
-      filtered.assign(data.begin(), data.end());
-      if (filters.Any()) ApplyForwardFilters(filters, filtered, ringPos_, windowSize_);
-    }
-  }
-  const std::span<const std::uint8_t> source = filtered.empty() ? data : std::span<const std::uint8_t>(filtered);
-
-  LzBitWriter writer;
-  if (filters.Any()) {
-    filters.WriteHeader(writer);
-    out->streamHeaderFlag = 1;
-  }
-  out->filters = filters;
-
-  std::vector<std::uint8_t> coded;
-  coder_.BeginEntry(&coded);
-  for (std::size_t done = 0; done < source.size();) {
-    const std::uint32_t take = static_cast<std::uint32_t>(std::min<std::size_t>(source.size() - done, kSliceBytes));
+void Method7Encoder::AddPiece(std::uint8_t* bytes, std::size_t count) {
+  if (filterRun_) filterRun_->Apply(bytes, count);
+  for (std::size_t done = 0; done < count;) {
+    const std::uint32_t take = static_cast<std::uint32_t>(std::min<std::size_t>(count - done, kSliceBytes));
     if (buffer_.size() + take > capacity_) Slide();
     const std::uint32_t from = static_cast<std::uint32_t>(buffer_.size());
-    buffer_.insert(buffer_.end(), source.begin() + static_cast<std::ptrdiff_t>(done),
-                   source.begin() + static_cast<std::ptrdiff_t>(done + take));
+    buffer_.insert(buffer_.end(), bytes + done, bytes + done + take);
     EncodeRange(from, from + take);
     done += take;
   }
+}
+
+void Method7Encoder::FinishEntry(std::uint32_t dataCrc, Method7PackedEntry* out) {
   coder_.Finish();
-  for (std::uint8_t byte : coded) writer.PutByte(byte);
+  *out = Method7PackedEntry{};
+  out->dictionaryIndex = dictionaryIndex_;
+  out->dataCrc = dataCrc;
+  out->filters = filters_;
+  LzBitWriter writer;
+  if (filters_.Any()) {
+    filters_.WriteHeader(writer);
+    out->streamHeaderFlag = 1;
+  }
+  for (std::uint8_t byte : coded_) writer.PutByte(byte);
   out->bytes = writer.Finish();
-  ringPos_ = static_cast<std::uint32_t>((ringPos_ + data.size()) & (windowSize_ - 1));
-  return kResultOk;
+  coded_.clear();
+  coded_.shrink_to_fit();
+  filterRun_.reset();
+  ringPos_ = static_cast<std::uint32_t>((ringPos_ + entrySize_) & (windowSize_ - 1));
 }
 
 void Method7Encoder::Slide() {

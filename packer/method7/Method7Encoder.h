@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -61,6 +62,17 @@ class Method7Encoder {
   // 28003 when memory runs out, 28008 for a dictionary size the format cannot name.
   ResultCode Encode(std::span<const std::uint8_t> data, bool solid, Method7PackedEntry* out);
 
+  // The same for an entry read in pieces: BeginEntry with the entry's size and
+  // the filters to apply (which must be able to represent it, see
+  // ApplyForwardFilters), AddPiece for its bytes in order (filtered in place;
+  // every piece but the last ends where a decoder chunk ends: a multiple of
+  // the window size past WindowStart), FinishEntry with the CRC of the bytes.
+  ResultCode BeginEntry(std::uint64_t size, bool solid, const LzFilterSettings& filters);
+  void AddPiece(std::uint8_t* bytes, std::size_t count);
+  void FinishEntry(std::uint32_t dataCrc, Method7PackedEntry* out);
+  // The decoder's window position where the next entry starts.
+  std::uint32_t WindowStart(bool solid) const { return started_ && solid ? ringPos_ : 0; }
+
   std::uint32_t DictionarySize() const { return windowSize_; }
   const Method7Counts& Counts() const { return coder_.Counts(); }
 
@@ -100,6 +112,12 @@ class Method7Encoder {
   std::uint32_t capacity_ = 0;
   std::uint32_t ringPos_ = 0;  // the decoder's window position at the start of the entry
   std::vector<Method7Step> steps_;
+
+  // The entry being packed.
+  std::optional<ForwardFilterRun> filterRun_;
+  LzFilterSettings filters_;
+  std::vector<std::uint8_t> coded_;
+  std::uint64_t entrySize_ = 0;
 };
 
 }  // namespace lbx

@@ -1,6 +1,9 @@
 // Reading, packing and the stored fallback of method-7 files.
 #include "packer/method7/Method7FilePacker.h"
 
+#include <algorithm>
+
+#include "crypto/Crc32.h"
 #include "packer/EntryData.h"
 
 namespace lbx {
@@ -30,10 +33,80 @@ Method7FilePacker::Method7FilePacker(std::uint32_t level, std::uint32_t dictiona
 
 ResultCode Method7FilePacker::Pack(const std::string& path, FileHeaderFields& header,
                                    std::vector<std::uint8_t>* packed) {
-  std::vector<std::uint8_t> data;
-  const ResultCode read = ReadFileBytes(path, &data);
-  if (read != kResultOk) return read;
-  return PackBytes(data, header, packed);
+  // First reading: size, CRC, the filters from the first piece, and whether
+  // E8 can represent the file; the second reading packs it piece by piece.
+  FileDataSource source;
+  if (source.Open(path) != kResultOk) return kResultFileAccess;
+  std::vector<std::uint8_t> piece;
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0xFFFFFFFFu;
+  LzFilterSettings filters;
+  bool first = true;
+  for (;;) {
+    const ResultCode read = ReadPiece(source, pieceBytes_, 0, size, &piece);
+    if (read != kResultOk) return read;
+    if (piece.empty()) break;
+    if (first) filters = ChooseFilters(piece);
+    first = false;
+    crc = Crc32Update(crc, piece.data(), static_cast<std::uint32_t>(piece.size()));
+    size += piece.size();
+  }
+  if (!solid_) encoder_ = std::make_unique<Method7Encoder>(OptionsFor(level_, dictionarySize_, size + 1));
+  const std::uint32_t windowStart = encoder_->WindowStart(solid_);
+  if (filters.e8 && size != 0) {
+    LzFilterSettings e8;
+    e8.e8 = true;
+    ForwardFilterRun check(e8, windowStart, encoder_->DictionarySize(), size);
+    if (source.Rewind() != kResultOk) return kResultFileAccess;
+    std::uint64_t done = 0;
+    for (;;) {
+      const ResultCode read = ReadPiece(source, encoder_->DictionarySize(), windowStart, done, &piece);
+      if (read != kResultOk) return read;
+      if (piece.empty()) break;
+      done += piece.size();
+      if (!check.Apply(piece.data(), piece.size())) {
+        filters.e8 = false;
+        break;
+      }
+    }
+  }
+
+  if (source.Rewind() != kResultOk) return kResultFileAccess;
+  const ResultCode begun = encoder_->BeginEntry(size, solid_, filters);
+  if (begun != kResultOk) return begun;
+  std::uint64_t done = 0;
+  for (;;) {
+    const ResultCode read = ReadPiece(source, encoder_->DictionarySize(), windowStart, done, &piece);
+    if (read != kResultOk) return read;
+    if (piece.empty()) break;
+    done += piece.size();
+    if (done > size) return kResultFileAccess;  // the file grew between the readings
+    encoder_->AddPiece(piece.data(), piece.size());
+  }
+  if (done != size) return kResultFileAccess;
+  Method7PackedEntry entry;
+  encoder_->FinishEntry(crc, &entry);
+  return Finish(entry, size, header, packed, nullptr);
+}
+
+ResultCode Method7FilePacker::ReadPiece(FileDataSource& source, std::uint32_t window, std::uint32_t start,
+                                        std::uint64_t offset, std::vector<std::uint8_t>* piece) const {
+  // Whole decoder chunks of a window starting at start (the filters need them
+  // whole), at least one, as many as fit in pieceBytes_.
+  const std::uint64_t ring = (start + offset) & (window - 1);
+  std::uint64_t want = window - ring;
+  while (want + window <= pieceBytes_) want += window;
+  piece->resize(static_cast<std::size_t>(want));
+  std::size_t have = 0;
+  while (have < piece->size()) {
+    const std::uint32_t ask = static_cast<std::uint32_t>(std::min<std::size_t>(piece->size() - have, 1u << 20));
+    const std::int64_t n = source.Read(piece->data() + have, ask);
+    if (n < 0) return kResultFileAccess;
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  piece->resize(have);
+  return kResultOk;
 }
 
 ResultCode Method7FilePacker::PackBytes(const std::vector<std::uint8_t>& data, FileHeaderFields& header,
@@ -42,14 +115,23 @@ ResultCode Method7FilePacker::PackBytes(const std::vector<std::uint8_t>& data, F
   Method7PackedEntry entry;
   const ResultCode result = encoder_->Encode(data, solid_, &entry);
   if (result != kResultOk) return result;
-  header.unpackedSize = data.size();
+  return Finish(entry, data.size(), header, packed, &data);
+}
+
+ResultCode Method7FilePacker::Finish(Method7PackedEntry& entry, std::uint64_t size, FileHeaderFields& header,
+                                     std::vector<std::uint8_t>* packed, const std::vector<std::uint8_t>* data) {
+  header.unpackedSize = size;
   header.dataCrc = entry.dataCrc;
   header.flags = static_cast<std::uint16_t>(header.flags & ~kDictionaryFlagMask);
-  if (!solid_ && entry.bytes.size() >= data.size()) {
+  if (!solid_ && entry.bytes.size() >= size) {
     header.method = 0;
     header.streamHeaderFlag = 0;
-    header.packedSize = data.size();
-    *packed = data;
+    header.packedSize = size;
+    if (data != nullptr) {
+      *packed = *data;
+    } else {
+      packed->clear();  // the caller copies the file
+    }
     return kResultOk;
   }
   header.flags = static_cast<std::uint16_t>(header.flags | (entry.dictionaryIndex << 8));

@@ -1,6 +1,8 @@
-// Files packed with method 7 for the archive writer: each file is packed by
-// one Method7Encoder (kept from file to file in a solid run, so that the run
-// shares its window and its models) and handed over with the header fields
+// Files packed with method 7 for the archive writer: each file is read in
+// pieces of whole decoder chunks (so that no file has to fit in memory) and
+// packed by one Method7Encoder (kept from file to file in a solid run, so
+// that the run shares its window and its models) and handed over with the
+// header fields
 // that go with the bytes: method 7, dictionary bits 8 to 11 of the flags, the
 // stream header flag, the CRC and both sizes.
 //
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "packer/BlockWriter.h"
+#include "packer/EntryData.h"
 #include "packer/method7/Method7Encoder.h"
 #include "startup/ResultCode.h"
 
@@ -29,18 +32,30 @@ class Method7FilePacker {
   Method7FilePacker(std::uint32_t level, std::uint32_t dictionarySize, std::uint64_t totalBytes,
                     std::uint64_t largestFile, bool solid);
 
-  // Reads the file at path and packs it; 28002 when the file cannot be read,
-  // 28003 without memory, 28008 for a dictionary size the format cannot name.
+  // Reads the file at path in pieces (twice: once for its size, CRC and
+  // filters) and packs it; 28002 when the file cannot be read or changes
+  // between the readings, 28003 without memory, 28008 for a dictionary size
+  // the format cannot name. A file that is stored (method 0 in the header)
+  // leaves packed empty: the caller copies the file itself.
   ResultCode Pack(const std::string& path, FileHeaderFields& header, std::vector<std::uint8_t>* packed);
+  // Packs bytes already in memory the same way (a stored file's bytes are copied to packed).
   ResultCode PackBytes(const std::vector<std::uint8_t>& data, FileHeaderFields& header,
                        std::vector<std::uint8_t>* packed);
 
   std::uint32_t DictionarySize() const { return encoder_->DictionarySize(); }
+  // Bytes read at a time (rounded to whole decoder chunks); for tests.
+  void SetPieceBytes(std::uint32_t bytes) { pieceBytes_ = bytes; }
 
  private:
+  ResultCode ReadPiece(FileDataSource& source, std::uint32_t window, std::uint32_t start, std::uint64_t offset,
+                       std::vector<std::uint8_t>* piece) const;
+  ResultCode Finish(Method7PackedEntry& entry, std::uint64_t size, FileHeaderFields& header,
+                    std::vector<std::uint8_t>* packed, const std::vector<std::uint8_t>* data);
+
   std::uint32_t level_;
   std::uint32_t dictionarySize_;
   bool solid_;
+  std::uint32_t pieceBytes_ = 32u << 20;  // or one window, when larger
   std::unique_ptr<Method7Encoder> encoder_;
 };
 

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "LzTestSupport.h"
+#include "ScratchFolder.h"
 #include "codecs/method7/Method7Decoder.h"
 #include "crypto/Crc32.h"
 #include "packer/method7/Method7Encoder.h"
+#include "packer/method7/Method7FilePacker.h"
 #include "packer/method7/Method7StepCoder.h"
 
 namespace lbx::test {
@@ -314,6 +316,44 @@ TEST(Method7EncoderTest, ChoosesEveryStepKindByItself) {
   EXPECT_GT(c.escapes, 0u);
   Method7Pass pass;
   pass.ExpectBack(entry, data, false);
+}
+
+TEST(Method7FilePackerTest, FilesReadInPiecesDecodeBack) {
+  // Pieces of one 32 KiB window chunk each, E8 chosen from the content
+  // (near calls), a solid run that starts its files inside the window: every
+  // piece must end where a decoder chunk ends for the filters to come back.
+  ScratchFolder folder("lbx-m7-pieces-");
+  ASSERT_TRUE(folder.Ok());
+  std::vector<Bytes> files;
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    Bytes data = MixedContent(90007 + 13000 * i, 20 + i);
+    for (std::size_t k = 0; k + 5 < data.size(); k += 40) {
+      data[k] = 0xE8;
+      data[k + 3] = 0;
+      data[k + 4] = 0;
+    }
+    files.push_back(data);
+    ASSERT_TRUE(WriteWholeFile(folder.Path("f" + std::to_string(i)), data));
+  }
+  for (bool solid : {true, false}) {
+    SCOPED_TRACE(solid);
+    Method7FilePacker packer(5, 1u << 15, 400000, 200000, solid);
+    packer.SetPieceBytes(40000);
+    Method7Pass pass;
+    for (std::uint32_t i = 0; i < files.size(); ++i) {
+      FileHeaderFields header{};
+      Bytes packed;
+      ASSERT_EQ(packer.Pack(folder.Path("f" + std::to_string(i)), header, &packed), kResultOk);
+      ASSERT_EQ(header.method, 7);
+      EXPECT_EQ(header.streamHeaderFlag, 1);  // E8
+      EXPECT_EQ(header.unpackedSize, files[i].size());
+      EXPECT_EQ(header.packedSize, packed.size());
+      const Bytes back = pass.Decode(packed, files[i].size(), solid, 1u << 15, header.streamHeaderFlag);
+      EXPECT_EQ(pass.harness_.result, kResultOk);
+      EXPECT_EQ(pass.harness_.record.crcRegister, header.dataCrc);
+      EXPECT_TRUE(back == files[i]) << i;
+    }
+  }
 }
 
 }  // namespace
