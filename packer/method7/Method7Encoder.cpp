@@ -34,10 +34,10 @@ const Method7Encoder::Level& Method7Encoder::LevelFor(std::uint32_t level) {
                                        {2, 16, false, true, 0, 64, 21, 128},
                                        {3, 16, false, true, 0, 128, 22, 256},
                                        {4, 16, false, true, 0, 128, 22, 256},
-                                       {12, 32, true, true, 0, 512, 23, 1024},
-                                       {24, 64, true, true, 0, 1024, 23, 2048},
-                                       {32, 96, true, true, 0, 2048, 24, 4096},
-                                       {48, 128, true, true, 0, 4096, 24, 8192}};
+                                       {6, 32, true, true, 0, 512, 23, 1024},
+                                       {8, 48, true, true, 0, 1024, 23, 2048},
+                                       {12, 64, true, true, 0, 2048, 24, 4096},
+                                       {16, 64, true, true, 0, 2048, 24, 8192}};
   return kLevels[std::clamp<std::uint32_t>(level, 1, 9) - 1];
 }
 
@@ -60,6 +60,8 @@ Method7Encoder::Method7Encoder(const Method7EncoderOptions& options) : options_(
   rules_.niceLength = level_->niceLength;
   rules_.segment = level_->segment;
   rules_.lazySteps = level_->lazySteps;
+  // The combined steps cost a third more time; the chain levels go without.
+  rules_.combined = level_->optimal && level_->binaryTree;
 }
 
 ResultCode Method7Encoder::Prepare() {
@@ -179,7 +181,7 @@ void Method7Encoder::EncodeRange(std::uint32_t from, std::uint32_t to) {
             parser_.ParseOptimal(data, p, 0, to, coder_.Models(), prices_, coder_.State(), rules_, steps_);
         for (const Method7Step& step : steps_) {
           Emit(step, p);
-          p += step.length;
+          p += step.Span();
         }
         sinceRefresh += static_cast<std::uint32_t>(steps_.size());
         (void)end;
@@ -198,12 +200,17 @@ void Method7Encoder::EncodeRange(std::uint32_t from, std::uint32_t to) {
 
 void Method7Encoder::Emit(const Method7Step& step, std::uint32_t pos) {
   const std::uint8_t* data = buffer_.data();
+  if (step.literalFirst != 0) coder_.Literal(data, pos++);
   switch (step.kind) {
     case kM7StepLiteral: coder_.Literal(data, pos); break;
     case kM7StepMatch: coder_.NewMatch(data, pos, step.length, step.distance); break;
     case kM7StepRepeat: coder_.Repeat(data, pos, step.q, step.length); break;
     case kM7StepLastRepeat: coder_.LastRepeat(data, pos); break;
     case kM7StepByte: coder_.RepeatedByte(data, pos); break;
+  }
+  if (step.then != 0) {
+    coder_.Literal(data, pos + step.length);
+    coder_.Repeat(data, pos + step.length + 1, 0, step.then);
   }
 }
 

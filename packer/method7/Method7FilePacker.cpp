@@ -2,6 +2,8 @@
 #include "packer/method7/Method7FilePacker.h"
 
 #include <algorithm>
+#include <new>
+#include <span>
 
 #include "crypto/Crc32.h"
 #include "packer/EntryData.h"
@@ -37,7 +39,7 @@ ResultCode Method7FilePacker::Pack(const std::string& path, FileHeaderFields& he
   // E8 can represent the file; the second reading packs it piece by piece.
   FileDataSource source;
   if (source.Open(path) != kResultOk) return kResultFileAccess;
-  std::vector<std::uint8_t> piece;
+  std::size_t piece = 0;
   std::uint64_t size = 0;
   std::uint32_t crc = 0xFFFFFFFFu;
   LzFilterSettings filters;
@@ -45,11 +47,11 @@ ResultCode Method7FilePacker::Pack(const std::string& path, FileHeaderFields& he
   for (;;) {
     const ResultCode read = ReadPiece(source, pieceBytes_, 0, size, &piece);
     if (read != kResultOk) return read;
-    if (piece.empty()) break;
-    if (first) filters = ChooseFilters(piece);
+    if (piece == 0) break;
+    if (first) filters = ChooseFilters(std::span<const std::uint8_t>(pieceBuffer_.get(), piece));
     first = false;
-    crc = Crc32Update(crc, piece.data(), static_cast<std::uint32_t>(piece.size()));
-    size += piece.size();
+    crc = Crc32Update(crc, pieceBuffer_.get(), static_cast<std::uint32_t>(piece));
+    size += piece;
   }
   if (!solid_) encoder_ = std::make_unique<Method7Encoder>(OptionsFor(level_, dictionarySize_, size + 1));
   const std::uint32_t windowStart = encoder_->WindowStart(solid_);
@@ -62,9 +64,9 @@ ResultCode Method7FilePacker::Pack(const std::string& path, FileHeaderFields& he
     for (;;) {
       const ResultCode read = ReadPiece(source, encoder_->DictionarySize(), windowStart, done, &piece);
       if (read != kResultOk) return read;
-      if (piece.empty()) break;
-      done += piece.size();
-      if (!check.Apply(piece.data(), piece.size())) {
+      if (piece == 0) break;
+      done += piece;
+      if (!check.Apply(pieceBuffer_.get(), piece)) {
         filters.e8 = false;
         break;
       }
@@ -78,10 +80,10 @@ ResultCode Method7FilePacker::Pack(const std::string& path, FileHeaderFields& he
   for (;;) {
     const ResultCode read = ReadPiece(source, encoder_->DictionarySize(), windowStart, done, &piece);
     if (read != kResultOk) return read;
-    if (piece.empty()) break;
-    done += piece.size();
+    if (piece == 0) break;
+    done += piece;
     if (done > size) return kResultFileAccess;  // the file grew between the readings
-    encoder_->AddPiece(piece.data(), piece.size());
+    encoder_->AddPiece(pieceBuffer_.get(), piece);
   }
   if (done != size) return kResultFileAccess;
   Method7PackedEntry entry;
@@ -90,22 +92,28 @@ ResultCode Method7FilePacker::Pack(const std::string& path, FileHeaderFields& he
 }
 
 ResultCode Method7FilePacker::ReadPiece(FileDataSource& source, std::uint32_t window, std::uint32_t start,
-                                        std::uint64_t offset, std::vector<std::uint8_t>* piece) const {
+                                        std::uint64_t offset, std::size_t* got) {
   // Whole decoder chunks of a window starting at start (the filters need them
-  // whole), at least one, as many as fit in pieceBytes_.
+  // whole), at least one, as many as fit in pieceBytes_. The buffer is kept
+  // from piece to piece and file to file, and never cleared: only what a
+  // file fills is touched.
   const std::uint64_t ring = (start + offset) & (window - 1);
   std::uint64_t want = window - ring;
   while (want + window <= pieceBytes_) want += window;
-  piece->resize(static_cast<std::size_t>(want));
+  if (pieceCapacity_ < want) {
+    pieceBuffer_.reset(new (std::nothrow) std::uint8_t[want]);
+    pieceCapacity_ = pieceBuffer_ ? static_cast<std::size_t>(want) : 0;
+    if (!pieceBuffer_) return kResultNoMemory;
+  }
   std::size_t have = 0;
-  while (have < piece->size()) {
-    const std::uint32_t ask = static_cast<std::uint32_t>(std::min<std::size_t>(piece->size() - have, 1u << 20));
-    const std::int64_t n = source.Read(piece->data() + have, ask);
+  while (have < want) {
+    const std::uint32_t ask = static_cast<std::uint32_t>(std::min<std::uint64_t>(want - have, 1u << 20));
+    const std::int64_t n = source.Read(pieceBuffer_.get() + have, ask);
     if (n < 0) return kResultFileAccess;
     if (n == 0) break;
     have += static_cast<std::size_t>(n);
   }
-  piece->resize(have);
+  *got = have;
   return kResultOk;
 }
 

@@ -47,8 +47,9 @@ class Method7FilePacker {
   void SetPieceBytes(std::uint32_t bytes) { pieceBytes_ = bytes; }
 
  private:
+  // The next piece into pieceBuffer_; *got is its size, 0 at the end.
   ResultCode ReadPiece(FileDataSource& source, std::uint32_t window, std::uint32_t start, std::uint64_t offset,
-                       std::vector<std::uint8_t>* piece) const;
+                       std::size_t* got);
   ResultCode Finish(Method7PackedEntry& entry, std::uint64_t size, FileHeaderFields& header,
                     std::vector<std::uint8_t>* packed, const std::vector<std::uint8_t>* data);
 
@@ -57,6 +58,8 @@ class Method7FilePacker {
   bool solid_;
   std::uint32_t pieceBytes_ = 32u << 20;  // or one window, when larger
   std::unique_ptr<Method7Encoder> encoder_;
+  std::unique_ptr<std::uint8_t[]> pieceBuffer_;
+  std::size_t pieceCapacity_ = 0;
 };
 
 }  // namespace lbx

@@ -29,12 +29,17 @@ std::uint32_t AgreeLength(const std::uint8_t* data, std::uint32_t pos, std::uint
 }  // namespace
 
 void ApplyMethod7Step(const Method7Step& step, const std::uint8_t* data, std::uint32_t pos, Method7State& state) {
+  if (step.literalFirst != 0) state.ApplyLiteral(data[pos++]);
   switch (step.kind) {
     case kM7StepLiteral: state.ApplyLiteral(data[pos]); break;
     case kM7StepMatch: state.ApplyNewMatch(data, pos + step.length, step.length, step.distance); break;
     case kM7StepRepeat: state.ApplyRepeat(data, pos + step.length, step.q, step.length); break;
     case kM7StepLastRepeat: state.ApplyLastRepeat(data, pos + state.lastRepLength); break;
     case kM7StepByte: state.ApplyRepeatedByte(data, pos + 1); break;
+  }
+  if (step.then != 0) {
+    state.ApplyLiteral(data[pos + step.length]);
+    state.ApplyRepeat(data, pos + step.length + 1 + step.then, 0, step.then);
   }
 }
 
@@ -152,7 +157,7 @@ std::uint32_t Method7Parser::ParseOptimal(const std::uint8_t* data, std::uint32_
   const std::uint32_t reach = dataEnd - from;
   const std::uint32_t settle = std::min({rules.segment, reach, end_ > from ? end_ - from : 1u});
   const std::uint32_t nice = std::max<std::uint32_t>(rules.niceLength, 3);
-  const std::uint32_t nodeCount = std::min(reach, settle + kM7MaxLength) + 1;
+  const std::uint32_t nodeCount = std::min(reach, settle + 2 * kM7MaxLength + 1) + 1;
   if (nodes_.size() < nodeCount) nodes_.resize(nodeCount);
   nodes_[0].price = 0;
   nodes_[0].from = 0;
@@ -199,6 +204,48 @@ std::uint32_t Method7Parser::ParseOptimal(const std::uint8_t* data, std::uint32_
       relax(cur, cur + 1, repeatBase + prices.Of(codes, kMethod7RepeatByteCode), {kM7StepByte, 0, 1, 0});
     }
 
+    // After a match of `length` at distance d ending at pos + length: one
+    // literal, then the match at d again.
+    auto relaxThen = [&](const Method7Step& step, std::uint32_t price, std::uint32_t d) {
+      const std::uint32_t end = pos + step.length;
+      if (end + 1 + kM7MinLength > dataEnd || data[end] == data[end - d]) return;
+      const std::uint32_t then = MatchLength(data + end + 1, data + end + 1 - d, 0,
+                                             std::min(dataEnd - end - 1, std::min(nice, kM7MaxLength)));
+      if (then < kM7MinLength) return;
+      Method7State t = s;
+      ApplyMethod7Step(step, data, pos, t);
+      const std::uint32_t literal = prices.Bit(models.isMatch[16 * t.prevKind + 4 * t.lastKind + (t.position & 3)], 0) +
+                                    prices.Literal(models, t, data[end]);
+      t.ApplyLiteral(data[end]);
+      const std::uint32_t repeat = prices.Bit(models.isMatch[16 * t.prevKind + 4 * t.lastKind + (t.position & 3)], 1) +
+                                   prices.Bit(models.isRepeat[4 * t.prevKind + t.lastKind], 1) +
+                                   prices.Of(models.repeatCode[t.lastKind], 0) + prices.Length(1, t.lastKind, then);
+      Method7Step compound = step;
+      compound.then = then;
+      relax(cur, cur + compound.Span(), price + literal + repeat, compound);
+    };
+
+    // A literal, then a match at repeat distance 0 from the next byte on.
+    if (rules.combined) {
+      const std::uint32_t d = s.reps[0];
+      if (d <= pos - lowest && data[pos] != data[pos - d] && pos + 1 + kM7MinLength <= dataEnd) {
+        const std::uint32_t length =
+            MatchLength(data + pos + 1, data + pos + 1 - d, 0, std::min(dataEnd - pos - 1, std::min(nice, kM7MaxLength)));
+        if (length >= kM7MinLength) {
+          Method7State t = s;
+          t.ApplyLiteral(data[pos]);
+          const std::uint32_t price =
+              base + prices.Bit(isMatch, 0) + prices.Literal(models, s, data[pos]) +
+              prices.Bit(models.isMatch[16 * t.prevKind + 4 * t.lastKind + (t.position & 3)], 1) +
+              prices.Bit(models.isRepeat[4 * t.prevKind + t.lastKind], 1) + prices.Of(models.repeatCode[t.lastKind], 0) +
+              prices.Length(1, t.lastKind, length);
+          Method7Step step{kM7StepRepeat, 0, length, 0};
+          step.literalFirst = 1;
+          relax(cur, cur + step.Span(), price, step);
+        }
+      }
+    }
+
     Method7Step longest{kM7StepLiteral, 0, 0, 0};
     std::uint32_t longestPrice = 0;
     if (s.lastRepLength >= kM7MinLength && s.lastRepLength <= room &&
@@ -228,6 +275,10 @@ std::uint32_t Method7Parser::ParseOptimal(const std::uint8_t* data, std::uint32_
       for (std::uint32_t l = kM7MinLength; l <= length; ++l) {
         relax(cur, cur + l, code + prices.Length(1, kind, l), {kM7StepRepeat, static_cast<std::uint8_t>(q), l, 0});
       }
+      if (rules.combined) {
+        relaxThen({kM7StepRepeat, static_cast<std::uint8_t>(q), length, 0}, code + prices.Length(1, kind, length),
+                  s.reps[q]);
+      }
     }
 
     std::uint32_t count;
@@ -251,6 +302,9 @@ std::uint32_t Method7Parser::ParseOptimal(const std::uint8_t* data, std::uint32_
         const std::uint32_t far = newBase + prices.Distance(5, d);
         for (; l <= top; ++l) relax(cur, cur + l, far + prices.Length(0, kind, l), {kM7StepMatch, 0, l, d});
       }
+      if (rules.combined && length < nice) {
+        relaxThen({kM7StepMatch, 0, length, d}, newBase + prices.Length(0, kind, length) + prices.Distance(length, d), d);
+      }
       shorter = std::max(shorter, length);
     }
 
@@ -271,7 +325,7 @@ std::uint32_t Method7Parser::ParseOptimal(const std::uint8_t* data, std::uint32_
   std::uint32_t pos = from;
   for (std::size_t i = path_.size(); i-- > 0;) {
     steps.push_back(path_[i]);
-    pos += path_[i].length;
+    pos += path_[i].Span();
   }
   return pos;
 }
