@@ -45,7 +45,7 @@ ResultCode Method7FilePacker::Pack(const std::string& path, FileHeaderFields& he
   LzFilterSettings filters;
   bool first = true;
   for (;;) {
-    const ResultCode read = ReadPiece(source, pieceBytes_, 0, size, &piece);
+    const ResultCode read = ReadPiece(source, pieceBytes_, 0, size, pieceBytes_, &piece);
     if (read != kResultOk) return read;
     if (piece == 0) break;
     if (first) filters = ChooseFilters(std::span<const std::uint8_t>(pieceBuffer_.get(), piece));
@@ -62,7 +62,7 @@ ResultCode Method7FilePacker::Pack(const std::string& path, FileHeaderFields& he
     if (source.Rewind() != kResultOk) return kResultFileAccess;
     std::uint64_t done = 0;
     for (;;) {
-      const ResultCode read = ReadPiece(source, encoder_->DictionarySize(), windowStart, done, &piece);
+      const ResultCode read = ReadPiece(source, encoder_->DictionarySize(), windowStart, done, size - done, &piece);
       if (read != kResultOk) return read;
       if (piece == 0) break;
       done += piece;
@@ -78,28 +78,28 @@ ResultCode Method7FilePacker::Pack(const std::string& path, FileHeaderFields& he
   if (begun != kResultOk) return begun;
   std::uint64_t done = 0;
   for (;;) {
-    const ResultCode read = ReadPiece(source, encoder_->DictionarySize(), windowStart, done, &piece);
+    const ResultCode read = ReadPiece(source, encoder_->DictionarySize(), windowStart, done, size - done, &piece);
     if (read != kResultOk) return read;
     if (piece == 0) break;
     done += piece;
-    if (done > size) return kResultFileAccess;  // the file grew between the readings
     encoder_->AddPiece(pieceBuffer_.get(), piece);
   }
-  if (done != size) return kResultFileAccess;
+  if (done != size) return kResultFileAccess;  // the file shrank between the readings
   Method7PackedEntry entry;
   encoder_->FinishEntry(crc, &entry);
   return Finish(entry, size, header, packed, nullptr);
 }
 
 ResultCode Method7FilePacker::ReadPiece(FileDataSource& source, std::uint32_t window, std::uint32_t start,
-                                        std::uint64_t offset, std::size_t* got) {
+                                        std::uint64_t offset, std::uint64_t limit, std::size_t* got) {
   // Whole decoder chunks of a window starting at start (the filters need them
   // whole), at least one, as many as fit in pieceBytes_. The buffer is kept
   // from piece to piece and file to file, and never cleared: only what a
-  // file fills is touched.
+  // file fills is touched. At most limit bytes are read.
   const std::uint64_t ring = (start + offset) & (window - 1);
   std::uint64_t want = window - ring;
   while (want + window <= pieceBytes_) want += window;
+  want = std::min(want, limit);  // a window far larger than the file needs no such buffer
   if (pieceCapacity_ < want) {
     pieceBuffer_.reset(new (std::nothrow) std::uint8_t[want]);
     pieceCapacity_ = pieceBuffer_ ? static_cast<std::size_t>(want) : 0;

@@ -49,7 +49,7 @@ class Method7FilePacker {
  private:
   // The next piece into pieceBuffer_; *got is its size, 0 at the end.
   ResultCode ReadPiece(FileDataSource& source, std::uint32_t window, std::uint32_t start, std::uint64_t offset,
-                       std::size_t* got);
+                       std::uint64_t limit, std::size_t* got);
   ResultCode Finish(Method7PackedEntry& entry, std::uint64_t size, FileHeaderFields& header,
                     std::vector<std::uint8_t>* packed, const std::vector<std::uint8_t>* data);
 
