@@ -6,13 +6,18 @@
 namespace lbx {
 
 std::uint32_t BinaryModel::DecodeSymbol() {
-  std::uint32_t target = decoder_->ScaleTarget(total_);
-  if (target < count0_) {
+  // target < c, with target = offset / range, is offset < c * range: no
+  // second division. An empty range (damaged data) fails both tests, as the
+  // target "total" would.
+  decoder_->ScaleRange(total_);
+  const std::uint32_t range = decoder_->Range();
+  const std::uint32_t offset = decoder_->Offset();
+  if (offset < count0_ * range) {
     decoder_->DecodeAndNormalize(0, count0_);
     Update(0);
     return 0;
   }
-  if (!DamagedIf(result_, target - count0_ >= count1_)) {
+  if (!DamagedIf(result_, offset >= (count0_ + count1_) * range)) {
     decoder_->DecodeAndNormalize(count0_, count1_);
     Update(1);
     return 1;

@@ -62,6 +62,12 @@ class RangeDecoder {
     return range_ != 0 ? (code_ - low_) / range_ : total;
   }
 
+  // The first half of ScaleTarget for callers that only compare the target
+  // with a few counts: Offset() < count * Range() says target < count without
+  // the second division (count * Range() stays within the range before).
+  void ScaleRange(std::uint32_t total) { range_ /= total; }
+  std::uint32_t Offset() const { return code_ - low_; }
+
   // The same for callers whose totals come straight from their own data (the
   // PPM model): a total of 0 is damaged data, not a division by zero.
   std::uint32_t GetThreshold(std::uint32_t total) {
