@@ -70,6 +70,8 @@ class Method7Encoder {
   ResultCode BeginEntry(std::uint64_t size, bool solid, const LzFilterSettings& filters);
   void AddPiece(std::uint8_t* bytes, std::size_t count);
   void FinishEntry(std::uint32_t dataCrc, Method7PackedEntry* out);
+  // Coded bytes of the entry so far.
+  std::size_t CodedBytes() const { return coded_.size(); }
   // The decoder's window position where the next entry starts.
   std::uint32_t WindowStart(bool solid) const { return started_ && solid ? ringPos_ : 0; }
 

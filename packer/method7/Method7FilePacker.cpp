@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::uint16_t kDictionaryFlagMask = 0x0F00;
 constexpr std::uint8_t kMethod7 = 7;
+constexpr std::uint64_t kGiveUpMargin = 1u << 16;  // coded bytes beyond those read before a file is stored
 
 Method7EncoderOptions OptionsFor(std::uint32_t level, std::uint32_t dictionarySize, std::uint64_t totalBytes) {
   Method7EncoderOptions options;
@@ -83,6 +84,12 @@ ResultCode Method7FilePacker::Pack(const std::string& path, FileHeaderFields& he
     if (piece == 0) break;
     done += piece;
     encoder_->AddPiece(pieceBuffer_.get(), piece);
+    // Outside a solid run a file that is not getting smaller is stored: no
+    // need to hold a packed copy as large as the file.
+    if (!solid_ && encoder_->CodedBytes() > done + kGiveUpMargin) {
+      encoder_.reset();
+      return StoreFile(size, crc, header, packed);
+    }
   }
   if (done != size) return kResultFileAccess;  // the file shrank between the readings
   Method7PackedEntry entry;
@@ -124,6 +131,19 @@ ResultCode Method7FilePacker::PackBytes(const std::vector<std::uint8_t>& data, F
   const ResultCode result = encoder_->Encode(data, solid_, &entry);
   if (result != kResultOk) return result;
   return Finish(entry, data.size(), header, packed, &data);
+}
+
+ResultCode Method7FilePacker::StoreFile(std::uint64_t size, std::uint32_t crc, FileHeaderFields& header,
+                                        std::vector<std::uint8_t>* packed) {
+  encoder_ = std::make_unique<Method7Encoder>(OptionsFor(level_, dictionarySize_, size + 1));
+  header.unpackedSize = size;
+  header.dataCrc = crc;
+  header.flags = static_cast<std::uint16_t>(header.flags & ~kDictionaryFlagMask);
+  header.method = 0;
+  header.streamHeaderFlag = 0;
+  header.packedSize = size;
+  packed->clear();  // the caller copies the file
+  return kResultOk;
 }
 
 ResultCode Method7FilePacker::Finish(Method7PackedEntry& entry, std::uint64_t size, FileHeaderFields& header,

@@ -50,6 +50,8 @@ class Method7FilePacker {
   // The next piece into pieceBuffer_; *got is its size, 0 at the end.
   ResultCode ReadPiece(FileDataSource& source, std::uint32_t window, std::uint32_t start, std::uint64_t offset,
                        std::uint64_t limit, std::size_t* got);
+  ResultCode StoreFile(std::uint64_t size, std::uint32_t crc, FileHeaderFields& header,
+                       std::vector<std::uint8_t>* packed);
   ResultCode Finish(Method7PackedEntry& entry, std::uint64_t size, FileHeaderFields& header,
                     std::vector<std::uint8_t>* packed, const std::vector<std::uint8_t>* data);
 
