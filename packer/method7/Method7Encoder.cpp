@@ -17,7 +17,7 @@ constexpr std::uint32_t kMaxWindowLog = 30;
 constexpr std::uint32_t kSliceBytes = 32u << 20;   // entry bytes taken into the buffer at a time
 constexpr std::uint32_t kRegionBytes = 1u << 18;   // positions whose candidates are cached at a time
 constexpr std::uint32_t kGreedyRefresh = 512;      // greedy steps between price refreshes
-constexpr std::uint32_t kOptimalRefresh = 64;      // coded steps between price refreshes of the optimal parse
+constexpr std::uint32_t kOptimalRefresh = 16;     // coded steps between price refreshes of the optimal parse
 
 std::uint32_t SmallestWindowFor(std::uint64_t bytes) {
   std::uint32_t log = kMinWindowLog;
