@@ -45,7 +45,7 @@ void AdaptiveFrequencyModel::Reset() {
 }
 
 std::uint32_t AdaptiveFrequencyModel::DecodeSymbol() {
-  std::uint32_t target = decoder_->ScaleTarget(total_);
+  std::uint32_t target = decoder_->ScaleTargetSmall(total_);
   if (DamagedIf(result_, target >= total_)) return 0;
 
   std::uint32_t symbol = 0;

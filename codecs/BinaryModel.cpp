@@ -9,7 +9,7 @@ std::uint32_t BinaryModel::DecodeSymbol() {
   // target < c, with target = offset / range, is offset < c * range: no
   // second division. An empty range (damaged data) fails both tests, as the
   // target "total" would.
-  decoder_->ScaleRange(total_);
+  decoder_->ScaleRangeSmall(total_);
   const std::uint32_t range = decoder_->Range();
   const std::uint32_t offset = decoder_->Offset();
   if (offset < count0_ * range) {

@@ -17,9 +17,23 @@
 
 #include "codecs/BitReader.h"
 #include "codecs/DamagedData.h"
+#include "codecs/ReciprocalDivision.h"
 #include "startup/ResultCode.h"
 
 namespace lbx {
+
+// Reciprocals of the totals 2 to kSmallTotals - 1, for the division of the
+// range by an adaptive model's total (the others divide).
+inline constexpr std::uint32_t kSmallTotals = 2048;
+struct SmallReciprocalTable {
+  std::uint64_t of[kSmallTotals];
+};
+constexpr SmallReciprocalTable MakeSmallReciprocals() {
+  SmallReciprocalTable table{};
+  for (std::uint32_t d = 2; d < kSmallTotals; ++d) table.of[d] = ReciprocalOf(d);
+  return table;
+}
+inline constexpr SmallReciprocalTable kSmallReciprocals = MakeSmallReciprocals();
 
 class RangeDecoder {
  public:
@@ -60,6 +74,16 @@ class RangeDecoder {
   std::uint32_t ScaleTarget(std::uint32_t total) {
     range_ /= total;
     return range_ != 0 ? (code_ - low_) / range_ : total;
+  }
+
+  // ScaleTarget for the adaptive models, whose totals stay small: the first
+  // division by a tabled reciprocal (a multiplication).
+  std::uint32_t ScaleTargetSmall(std::uint32_t total) {
+    ScaleRangeSmall(total);
+    return range_ != 0 ? (code_ - low_) / range_ : total;
+  }
+  void ScaleRangeSmall(std::uint32_t total) {
+    range_ = total - 2 < kSmallTotals - 2 ? DivideByReciprocal(range_, kSmallReciprocals.of[total]) : range_ / total;
   }
 
   // The first half of ScaleTarget for callers that only compare the target
