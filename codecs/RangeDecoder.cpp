@@ -3,6 +3,13 @@
 
 namespace lbx {
 
+std::uint64_t gSmallReciprocals[kSmallTotals];
+
+void PrepareSmallReciprocals() {
+  if (gSmallReciprocals[kSmallTotals - 1] != 0) return;
+  for (std::uint32_t d = 2; d < kSmallTotals; ++d) gSmallReciprocals[d] = ReciprocalOf(d);
+}
+
 std::uint32_t RangeDecoder::DecodeDirectBits(std::uint32_t n) {
   std::uint32_t value = 0;
   for (std::uint32_t i = 0; i < n; ++i) {

@@ -23,17 +23,11 @@
 namespace lbx {
 
 // Reciprocals of the totals 2 to kSmallTotals - 1, for the division of the
-// range by an adaptive model's total (the others divide).
+// range by an adaptive model's total (the others divide). Filled when the
+// first range decoder is attached, so that the stub's file does not carry it.
 inline constexpr std::uint32_t kSmallTotals = 2048;
-struct SmallReciprocalTable {
-  std::uint64_t of[kSmallTotals];
-};
-constexpr SmallReciprocalTable MakeSmallReciprocals() {
-  SmallReciprocalTable table{};
-  for (std::uint32_t d = 2; d < kSmallTotals; ++d) table.of[d] = ReciprocalOf(d);
-  return table;
-}
-inline constexpr SmallReciprocalTable kSmallReciprocals = MakeSmallReciprocals();
+extern std::uint64_t gSmallReciprocals[kSmallTotals];
+void PrepareSmallReciprocals();
 
 class RangeDecoder {
  public:
@@ -43,6 +37,7 @@ class RangeDecoder {
   void Attach(BitReader* bits, ResultCode* result) {
     bits_ = bits;
     result_ = result;
+    PrepareSmallReciprocals();
   }
 
   // Starts a new coded run: four bytes, the first one most significant.
@@ -83,7 +78,7 @@ class RangeDecoder {
     return range_ != 0 ? (code_ - low_) / range_ : total;
   }
   void ScaleRangeSmall(std::uint32_t total) {
-    range_ = total - 2 < kSmallTotals - 2 ? DivideByReciprocal(range_, kSmallReciprocals.of[total]) : range_ / total;
+    range_ = total - 2 < kSmallTotals - 2 ? DivideByReciprocal(range_, gSmallReciprocals[total]) : range_ / total;
   }
 
   // The first half of ScaleTarget for callers that only compare the target
