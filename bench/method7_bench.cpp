@@ -1,7 +1,8 @@
 // Decoding throughput of method 7 on a synthetic entry of about 8 MiB: a
 // greedy parse of text-like and binary data into literals, new matches, repeat
-// matches and repeated bytes, written with the test suite's stream writer (the
-// packer has no method-7 encoder). Bytes per second count decoded output.
+// matches and repeated bytes, written with the test suite's stream writer (a
+// fixed mix of steps, whatever the packer's parse does). Bytes per second
+// count decoded output.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

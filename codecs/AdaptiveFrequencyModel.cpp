@@ -45,7 +45,7 @@ void AdaptiveFrequencyModel::Reset() {
 }
 
 std::uint32_t AdaptiveFrequencyModel::DecodeSymbol() {
-  std::uint32_t target = decoder_->ScaleTarget(total_);
+  std::uint32_t target = decoder_->ScaleTargetSmall(total_);
   if (DamagedIf(result_, target >= total_)) return 0;
 
   std::uint32_t symbol = 0;
@@ -68,15 +68,7 @@ std::uint32_t AdaptiveFrequencyModel::DecodeSymbol() {
   }
 
   decoder_->DecodeAndNormalize(lowCount, frequencies_[symbol]);
-
-  frequencies_[symbol] += increment_;
-  if (symbol == 0) {
-    tree_[0] += increment_;
-  } else {
-    for (std::uint32_t k = symbol; k < symbolCount_; k += k & (0u - k)) tree_[k] += increment_;
-  }
-  total_ += increment_;
-  if (total_ > limit_) Halve();
+  Update(symbol);
   return symbol;
 }
 

@@ -37,6 +37,34 @@ class AdaptiveFrequencyModel {
   // leaves the model and the decoder's low end as they were.
   std::uint32_t DecodeSymbol();
 
+  // The encoding side of DecodeSymbol, through the same counts and the same
+  // adaptation: the coder narrows to [LowCount, LowCount + Frequency) of Total.
+  template <typename Coder>
+  void EncodeSymbol(Coder& coder, std::uint32_t symbol) {
+    coder.Encode(LowCount(symbol), frequencies_[symbol], total_);
+    Update(symbol);
+  }
+
+  // Sum of the frequencies of the symbols below symbol.
+  std::uint32_t LowCount(std::uint32_t symbol) const {
+    if (symbol == 0) return 0;
+    std::uint32_t sum = tree_[0];
+    for (std::uint32_t k = symbol - 1; k != 0; k &= k - 1) sum += tree_[k];
+    return sum;
+  }
+
+  // The adaptation after symbol was coded.
+  void Update(std::uint32_t symbol) {
+    frequencies_[symbol] += increment_;
+    if (symbol == 0) {
+      tree_[0] += increment_;
+    } else {
+      for (std::uint32_t k = symbol; k < symbolCount_; k += k & (0u - k)) tree_[k] += increment_;
+    }
+    total_ += increment_;
+    if (total_ > limit_) Halve();
+  }
+
   std::uint32_t SymbolCount() const { return symbolCount_; }
   std::uint32_t Total() const { return total_; }
   std::uint32_t Frequency(std::uint32_t symbol) const { return frequencies_[symbol]; }

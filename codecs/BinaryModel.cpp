@@ -6,23 +6,24 @@
 namespace lbx {
 
 std::uint32_t BinaryModel::DecodeSymbol() {
-  std::uint32_t target = decoder_->ScaleTarget(total_);
-  std::uint32_t bit = 0;
-  if (target < count0_) {
+  // target < c, with target = offset / range, is offset < c * range: no
+  // second division. An empty range (damaged data) fails both tests, as the
+  // target "total" would.
+  decoder_->ScaleRangeSmall(total_);
+  const std::uint32_t range = decoder_->Range();
+  const std::uint32_t offset = decoder_->Offset();
+  if (offset < count0_ * range) {
     decoder_->DecodeAndNormalize(0, count0_);
-    count0_ += increment_;
-  } else if (!DamagedIf(result_, target - count0_ >= count1_)) {
+    Update(0);
+    return 0;
+  }
+  if (!DamagedIf(result_, offset >= (count0_ + count1_) * range)) {
     decoder_->DecodeAndNormalize(count0_, count1_);
-    count1_ += increment_;
-    bit = 1;
+    Update(1);
+    return 1;
   }
-  total_ += increment_;
-  if (total_ > limit_) {
-    count0_ -= count0_ / 2;
-    count1_ -= count1_ / 2;
-    total_ = count0_ + count1_;
-  }
-  return bit;
+  Grow();
+  return 0;
 }
 
 }  // namespace lbx

@@ -29,11 +29,42 @@ class BinaryModel {
   // nothing, but the total still grows as after any decision.
   std::uint32_t DecodeSymbol();
 
+  // The encoding side of DecodeSymbol, with the same adaptation.
+  template <typename Coder>
+  void EncodeSymbol(Coder& coder, std::uint32_t bit) {
+    if (bit == 0) {
+      coder.Encode(0, count0_, total_);
+    } else {
+      coder.Encode(count0_, count1_, total_);
+    }
+    Update(bit);
+  }
+
+  // The adaptation after a bit was coded.
+  void Update(std::uint32_t bit) {
+    if (bit == 0) {
+      count0_ += increment_;
+    } else {
+      count1_ += increment_;
+    }
+    Grow();
+  }
+
   std::uint32_t Count0() const { return count0_; }
   std::uint32_t Count1() const { return count1_; }
   std::uint32_t Total() const { return total_; }
 
  private:
+  // Every decision, also a damaged one, adds to the total; halving keeps it below the limit.
+  void Grow() {
+    total_ += increment_;
+    if (total_ > limit_) {
+      count0_ -= count0_ / 2;
+      count1_ -= count1_ / 2;
+      total_ = count0_ + count1_;
+    }
+  }
+
   RangeDecoder* decoder_ = nullptr;
   ResultCode* result_ = nullptr;
   std::uint32_t count0_ = 0;

@@ -20,6 +20,11 @@ class ContextByteModel {
   void Reset();
   std::uint32_t DecodeSymbol(std::uint32_t context) { return models_[context & 0xFF].DecodeSymbol(); }
 
+  template <typename Coder>
+  void EncodeSymbol(Coder& coder, std::uint32_t context, std::uint32_t byte) {
+    models_[context & 0xFF].EncodeSymbol(coder, byte);
+  }
+
   const NibbleByteModel& Model(std::uint32_t context) const { return models_[context & 0xFF]; }
 
  private:

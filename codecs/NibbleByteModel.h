@@ -24,6 +24,12 @@ class NibbleByteModel {
     return high * 16 + low;
   }
 
+  template <typename Coder>
+  void EncodeSymbol(Coder& coder, std::uint32_t byte) {
+    models_[0].EncodeSymbol(coder, byte >> 4);
+    models_[1 + (byte >> 4)].EncodeSymbol(coder, byte & 15);
+  }
+
   const AdaptiveFrequencyModel& Model(std::uint32_t index) const { return models_[index]; }
 
  private:

@@ -17,9 +17,17 @@
 
 #include "codecs/BitReader.h"
 #include "codecs/DamagedData.h"
+#include "codecs/ReciprocalDivision.h"
 #include "startup/ResultCode.h"
 
 namespace lbx {
+
+// Reciprocals of the totals 2 to kSmallTotals - 1, for the division of the
+// range by an adaptive model's total (the others divide). Filled when the
+// first range decoder is attached, so that the stub's file does not carry it.
+inline constexpr std::uint32_t kSmallTotals = 2048;
+extern std::uint64_t gSmallReciprocals[kSmallTotals];
+void PrepareSmallReciprocals();
 
 class RangeDecoder {
  public:
@@ -29,6 +37,7 @@ class RangeDecoder {
   void Attach(BitReader* bits, ResultCode* result) {
     bits_ = bits;
     result_ = result;
+    PrepareSmallReciprocals();
   }
 
   // Starts a new coded run: four bytes, the first one most significant.
@@ -61,6 +70,22 @@ class RangeDecoder {
     range_ /= total;
     return range_ != 0 ? (code_ - low_) / range_ : total;
   }
+
+  // ScaleTarget for the adaptive models, whose totals stay small: the first
+  // division by a tabled reciprocal (a multiplication).
+  std::uint32_t ScaleTargetSmall(std::uint32_t total) {
+    ScaleRangeSmall(total);
+    return range_ != 0 ? (code_ - low_) / range_ : total;
+  }
+  void ScaleRangeSmall(std::uint32_t total) {
+    range_ = total - 2 < kSmallTotals - 2 ? DivideByReciprocal(range_, gSmallReciprocals[total]) : range_ / total;
+  }
+
+  // The first half of ScaleTarget for callers that only compare the target
+  // with a few counts: Offset() < count * Range() says target < count without
+  // the second division (count * Range() stays within the range before).
+  void ScaleRange(std::uint32_t total) { range_ /= total; }
+  std::uint32_t Offset() const { return code_ - low_; }
 
   // The same for callers whose totals come straight from their own data (the
   // PPM model): a total of 0 is damaged data, not a division by zero.

@@ -16,6 +16,7 @@
 #include "packer/VolumeNaming.h"
 #include "packer/ReproducibleSources.h"
 #include "packer/lz/LzFilePacker.h"
+#include "packer/method7/Method7FilePacker.h"
 #include "packer/ppm/PpmFilePacker.h"
 #include "platform/Terminal.h"
 #include "platform/Text.h"
@@ -79,10 +80,10 @@ ResultCode ReadComment(const std::string& path, CommentText* comment) {
 }  // namespace
 
 std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& check) {
-  if (line.method > 4 && line.method != 6) {
+  if (line.method == 5) {
     return UsageFailure("this build has no encoder for method " + std::to_string(line.method) + " (-m" +
                         std::to_string(line.method) +
-                        "); -m0 stores files, -m1 to -m4 pack them with LZ, -m6 with PPM");
+                        "); -m0 stores files, -m1 to -m4 pack them with LZ, -m6 with PPM, -m7 with range-coded LZ");
   }
   const std::string archive = FullPath(line.archive);
   if (IsDirectory(archive.c_str())) return UsageFailure(line.archive + " is a folder");
@@ -154,6 +155,7 @@ std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& chec
   // shares its window or its model.
   std::unique_ptr<LzFilePacker> lz;
   std::unique_ptr<PpmFilePacker> ppm;
+  std::unique_ptr<Method7FilePacker> method7;
   if (line.method != 0) {
     std::uint64_t total = 0;
     std::uint64_t largest = 0;
@@ -161,7 +163,10 @@ std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& chec
       total += item.size;
       largest = std::max(largest, item.size);
     }
-    if (line.method == 6) {
+    if (line.method == 7) {
+      method7 = std::make_unique<Method7FilePacker>(static_cast<std::uint32_t>(line.level), line.dictionarySize,
+                                                    total, largest, line.solid);
+    } else if (line.method == 6) {
       ppm = std::make_unique<PpmFilePacker>(static_cast<std::uint32_t>(line.level), total, line.solid);
     } else {
       lz = std::make_unique<LzFilePacker>(static_cast<std::uint32_t>(line.method),
@@ -197,11 +202,19 @@ std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& chec
     entry.header.attributes = item.attributes;
     entry.header.dosDateTime = item.dosDateTime;
     entry.chained.push_back(ExactTimesBlock(item.creationTime, item.lastAccessTime, item.lastWriteTime));
-    if (lz || ppm) {
+    if (lz || ppm || method7) {
       std::vector<std::uint8_t> packed;
-      result = lz ? lz->Pack(item.sourcePath, entry.header, &packed) : ppm->Pack(item.sourcePath, entry.header, &packed);
+      result = lz    ? lz->Pack(item.sourcePath, entry.header, &packed)
+               : ppm ? ppm->Pack(item.sourcePath, entry.header, &packed)
+                     : method7->Pack(item.sourcePath, entry.header, &packed);
       if (result == kResultFileAccess) PrintError("lbx: cannot read " + item.sourcePath + "\n");
       if (result != kResultOk) break;
+      if (method7 && entry.header.method == 0) {
+        // Stored after all: the packer read the file in pieces, so it is copied from the disk.
+        result = source.Open(item.sourcePath);
+        if (result == kResultOk) result = writer.AddFile(entry, source);
+        continue;
+      }
       MemoryDataSource bytes(packed);
       result = writer.AddFile(entry, bytes);
       continue;

@@ -14,67 +14,11 @@
 
 namespace lbx {
 
-namespace {
-
-constexpr std::uint32_t kBinaryIncrement = 8;
-constexpr std::uint32_t kModelLimit = 1023;
-constexpr std::uint32_t kLiteralLimit = 511;
-constexpr std::uint32_t kRepeatCodes = 6;
-constexpr std::uint32_t kRepeatByteCode = 4;   // one byte from the last distance
-constexpr std::uint32_t kLastRepeatCode = 5;   // the last repeat match again
-
-}  // namespace
-
 ResultCode Method7Decoder::Setup(DecodeContext& context) {
   context_ = &context;
   output_.Attach(&context);
-  ResultCode* result = context.result;
-  RangeDecoder* coder = &coder_;
-  coder_.Attach(context.bits, result);
-
-  if (literalsA_.Setup(result, coder, 1, kLiteralLimit) != kResultOk) return kResultNoMemory;
-  if (literalsB_.Setup(result, coder, 2, kLiteralLimit) != kResultOk) return kResultNoMemory;
-  for (BinaryModel& model : isMatch_) model.Setup(coder, result, kBinaryIncrement, kModelLimit);
-  for (BinaryModel& model : isRepeat_) model.Setup(coder, result, kBinaryIncrement, kModelLimit);
-
-  std::uint32_t* storage = modelWords_;
-  auto bind = [&](AdaptiveFrequencyModel& model, std::uint32_t symbols, std::uint32_t increment,
-                  std::uint32_t limit) {
-    model.Setup(result, coder, symbols, increment, limit, storage);
-    storage += AdaptiveFrequencyModel::StorageWords(symbols);
-  };
-  for (std::uint32_t kind = 0; kind < 4; ++kind) {
-    bind(repeatCode_[kind], kRepeatCodes, 4, kModelLimit);
-    bind(matchLength_[kind], kLengthRows, 8, kModelLimit);
-    bind(repeatLength_[kind], kLengthRows, 8, kModelLimit);
-    for (std::uint32_t row = kFirstExtraRow; row < kLengthRows; ++row) {
-      bind(matchLengthExtra_[kind][row - kFirstExtraRow], kLengthRowSymbols[row], kLengthRowIncrement[row],
-           kLengthExtraLimit);
-      bind(repeatLengthExtra_[kind][row - kFirstExtraRow], kLengthRowSymbols[row], kLengthRowIncrement[row],
-           kLengthExtraLimit);
-    }
-    bind(distanceSlot_[kind], kDistanceSlots, 4, kModelLimit);
-  }
-  bind(distanceLowBits_, 1u << kDistanceLowBits, 4, kModelLimit);
-  return kResultOk;
-}
-
-void Method7Decoder::ResetModels() {
-  literalsA_.Reset();
-  literalsB_.Reset();
-  for (BinaryModel& model : isMatch_) model.Reset();
-  for (BinaryModel& model : isRepeat_) model.Reset();
-  for (std::uint32_t kind = 0; kind < 4; ++kind) {
-    repeatCode_[kind].Reset();
-    matchLength_[kind].Reset();
-    repeatLength_[kind].Reset();
-    for (std::uint32_t row = 0; row < kExtraRows; ++row) {
-      matchLengthExtra_[kind][row].Reset();
-      repeatLengthExtra_[kind][row].Reset();
-    }
-    distanceSlot_[kind].Reset();
-  }
-  distanceLowBits_.Reset();
+  coder_.Attach(context.bits, context.result);
+  return models_.Setup(context.result, &coder_);
 }
 
 void Method7Decoder::DecodeFile(const DecodeRequest& request) {
@@ -94,7 +38,7 @@ void Method7Decoder::DecodeFile(const DecodeRequest& request) {
   if (solid == 0) {
     output_.writePos = 0;
     output_.flushedPos = 0;
-    ResetModels();
+    models_.Reset();
   }
 
   // The step state is per entry, also in a solid run; the last distance starts
@@ -138,8 +82,8 @@ std::uint32_t Method7Decoder::DecodeStep(std::uint32_t* kind) {
   StepState& s = state_;
   const std::uint32_t lastKind = s.lastKind;
 
-  if (isMatch_[16 * s.prevKind + 4 * lastKind + (s.positionCounter & 3)].DecodeSymbol() == 0) {
-    ContextByteModel& literals = lastKind == kLiteral ? literalsA_ : literalsB_;
+  if (models_.isMatch[16 * s.prevKind + 4 * lastKind + (s.positionCounter & 3)].DecodeSymbol() == 0) {
+    ContextByteModel& literals = lastKind == kLiteral ? models_.literalsA : models_.literalsB;
     const std::uint32_t byte = literals.DecodeSymbol(s.contextByte);
     output_.PutByte(static_cast<std::uint8_t>(byte));
     s.contextByte = byte;
@@ -147,8 +91,8 @@ std::uint32_t Method7Decoder::DecodeStep(std::uint32_t* kind) {
     return 1;
   }
 
-  if (isRepeat_[4 * s.prevKind + lastKind].DecodeSymbol() == 0) {
-    const std::uint32_t length = DecodeLength(matchLength_[lastKind], matchLengthExtra_[lastKind]);
+  if (models_.isRepeat[4 * s.prevKind + lastKind].DecodeSymbol() == 0) {
+    const std::uint32_t length = DecodeLength(models_.matchLength[lastKind], models_.matchLengthExtra[lastKind]);
     const std::uint32_t d = DecodeDistance(length);
     s.repDistances[3] = s.repDistances[2];
     s.repDistances[2] = s.repDistances[1];
@@ -159,19 +103,19 @@ std::uint32_t Method7Decoder::DecodeStep(std::uint32_t* kind) {
     return length;
   }
 
-  const std::uint32_t code = repeatCode_[lastKind].DecodeSymbol();
-  if (code == kRepeatByteCode) {
+  const std::uint32_t code = models_.repeatCode[lastKind].DecodeSymbol();
+  if (code == kMethod7RepeatByteCode) {
     output_.PutByte(output_.ByteAt(s.lastDistance));
     s.contextByte = output_.ByteAt(s.lastDistance);
     *kind = kRepeatedByte;
     return 1;
   }
   *kind = kRepeatMatch;
-  if (code == kLastRepeatCode) {
+  if (code == kMethod7LastRepeatCode) {
     Match(s.lastRepLength, s.lastRepDistance + 1);
     return s.lastRepLength;
   }
-  const std::uint32_t length = DecodeLength(repeatLength_[lastKind], repeatLengthExtra_[lastKind]);
+  const std::uint32_t length = DecodeLength(models_.repeatLength[lastKind], models_.repeatLengthExtra[lastKind]);
   const std::uint32_t d = s.repDistances[code];
   for (std::uint32_t i = code; i != 0; --i) s.repDistances[i] = s.repDistances[i - 1];
   s.repDistances[0] = d;
@@ -190,14 +134,14 @@ std::uint32_t Method7Decoder::DecodeLength(AdaptiveFrequencyModel& rows, Adaptiv
 }
 
 std::uint32_t Method7Decoder::DecodeDistance(std::uint32_t length) {
-  const std::uint32_t slot = distanceSlot_[(length < 5 ? length : 5) - 2].DecodeSymbol();
+  const std::uint32_t slot = models_.SlotModel(length).DecodeSymbol();
   const std::uint32_t n = kDistanceSlotTable.bits[slot];
   std::uint32_t extra;
   if (n < kDistanceLowBits) {
     extra = coder_.DecodeDirectBits(n);
   } else {
     extra = coder_.DecodeDirectBits(n - kDistanceLowBits) << kDistanceLowBits;
-    extra += distanceLowBits_.DecodeSymbol();
+    extra += models_.distanceLowBits.DecodeSymbol();
   }
   return kDistanceSlotTable.base[slot] + extra;
 }

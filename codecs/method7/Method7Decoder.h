@@ -21,12 +21,11 @@
 #include <cstdint>
 
 #include "codecs/AdaptiveFrequencyModel.h"
-#include "codecs/BinaryModel.h"
-#include "codecs/ContextByteModel.h"
 #include "codecs/DecodeContext.h"
 #include "codecs/EntryDecoder.h"
 #include "codecs/RangeDecoder.h"
 #include "codecs/WindowOutput.h"
+#include "codecs/method7/Method7Models.h"
 #include "codecs/method7/Method7Tables.h"
 #include "startup/ResultCode.h"
 
@@ -60,7 +59,6 @@ class Method7Decoder final : public EntryDecoder {
   // DecodeStep).
   static constexpr std::uint32_t kMaxEmptyStepRun = 64;
 
-  void ResetModels();
   // One step; returns its length and leaves its kind in *kind.
   std::uint32_t DecodeStep(std::uint32_t* kind);
   std::uint32_t DecodeLength(AdaptiveFrequencyModel& rows, AdaptiveFrequencyModel* extras);
@@ -74,22 +72,7 @@ class Method7Decoder final : public EntryDecoder {
   StepState state_ = {};
   std::uint32_t emptyStepRun_ = 0;
 
-  ContextByteModel literalsA_;  // after a literal
-  ContextByteModel literalsB_;  // after any other step
-  BinaryModel isMatch_[64];     // [16 * prevKind + 4 * lastKind + position % 4]
-  BinaryModel isRepeat_[16];    // [4 * prevKind + lastKind]
-  AdaptiveFrequencyModel repeatCode_[4];                    // [lastKind]
-  AdaptiveFrequencyModel matchLength_[4];                   // [lastKind]
-  AdaptiveFrequencyModel repeatLength_[4];                  // [lastKind]
-  AdaptiveFrequencyModel matchLengthExtra_[4][kExtraRows];  // [lastKind][row - 2]
-  AdaptiveFrequencyModel repeatLengthExtra_[4][kExtraRows];
-  AdaptiveFrequencyModel distanceSlot_[4];  // [min(length, 5) - 2]
-  AdaptiveFrequencyModel distanceLowBits_;
-
-  // Tree and frequency words of all the multi-symbol models above, in one block.
-  static constexpr std::uint32_t kModelWords = 4 * 2 * 6 + 2 * 4 * 2 * kLengthRows + 2 * 4 * kLengthExtraWords +
-                                               4 * 2 * kDistanceSlots + 2 * 16;
-  std::uint32_t modelWords_[kModelWords] = {};
+  Method7Models models_;
 };
 
 }  // namespace lbx

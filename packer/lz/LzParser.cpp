@@ -48,6 +48,8 @@ void LzParser::FillCache(MatchFinder& finder, const std::uint8_t* data, std::uin
   LzMatch found[MatchFinder::kMaxMatches];
   std::uint32_t skipUntil = start;
   LzMatch inherited{0, 0};
+  std::uint32_t inheritedFrom = 0;
+  std::uint32_t inheritedLength = 0;
   std::uint32_t misses = 0;
   for (std::uint32_t pos = start; pos < end; ++pos) {
     offsets_[pos - start] = static_cast<std::uint32_t>(matches_.size());
@@ -55,7 +57,7 @@ void LzParser::FillCache(MatchFinder& finder, const std::uint8_t* data, std::uin
       // Inside a long match the finder only inserts; the rest of that match
       // stands in as the candidate, so that a parse that does not take the
       // match where it began still finds it here.
-      finder.Skip(data, pos, end, lowest);
+      if (InsertInsideMatch(pos, inheritedFrom, inheritedLength)) finder.Skip(data, pos, end, lowest);
       --inherited.length;
       if (MatchIsCodable(inherited.length, inherited.distance)) matches_.push_back(inherited);
       continue;
@@ -75,6 +77,8 @@ void LzParser::FillCache(MatchFinder& finder, const std::uint8_t* data, std::uin
     if (count != 0 && found[count - 1].length >= niceLength) {
       inherited = found[count - 1];
       skipUntil = pos + inherited.length;
+      inheritedFrom = pos;
+      inheritedLength = inherited.length;
     }
   }
   offsets_[end - start] = static_cast<std::uint32_t>(matches_.size());

@@ -174,7 +174,9 @@ std::uint32_t MatchFinder::SearchTree(const std::uint8_t* data, std::uint32_t po
     }
     const std::uint8_t* there = data + at;
     std::uint32_t* links = &links_[2 * (at & ringMask_)];
-    std::uint32_t length = MatchLength(here, there, std::min(lengthSmaller, lengthLarger), limit);
+    // Inserting only, nothing beyond nice matters: on a long run a whole
+    // comparison at every position would crawl.
+    std::uint32_t length = MatchLength(here, there, std::min(lengthSmaller, lengthLarger), kReport ? limit : nice);
     if (kReport && length > best && count < kMaxMatches) {
       // The skipped prefix holds only while every node was inserted with the
       // whole comparison; nodes inserted near the end of the data known then

@@ -53,6 +53,22 @@ inline std::uint32_t MatchLength(const std::uint8_t* a, const std::uint8_t* b, s
   return n;
 }
 
+// Inside a match at least this long the parsers' caches insert only every
+// kSparseInsertStep-th position and the last kSparseInsertTail: later data
+// that would match inside it finds the same bytes where the match copies
+// them from, and a long run (zeros, a block repeated) packs at the speed of
+// its few steps instead of one tree insertion per byte.
+inline constexpr std::uint32_t kSparseInsertLength = 512;
+inline constexpr std::uint32_t kSparseInsertStep = 64;
+inline constexpr std::uint32_t kSparseInsertTail = 32;
+
+// Whether a cache inserts pos, inside a match of length `length` from start.
+inline bool InsertInsideMatch(std::uint32_t pos, std::uint32_t start, std::uint32_t length) {
+  if (length < kSparseInsertLength) return true;
+  const std::uint32_t offset = pos - start;
+  return offset % kSparseInsertStep == 0 || offset + kSparseInsertTail >= length;
+}
+
 struct MatchFinderConfig {
   std::uint32_t maxDistance;  // largest distance reported
   std::uint32_t depth;        // candidates looked at per position

@@ -24,11 +24,16 @@ class RangeEncoder {
     range_ /= total;
     low_ += start * range_;
     range_ *= size;
-    while ((low_ ^ (low_ + range_)) < kTop || range_ < kBottom) {
-      if ((low_ ^ (low_ + range_)) >= kTop) range_ = (0u - low_) & (kBottom - 1);
-      out_.push_back(static_cast<std::uint8_t>(low_ >> 24));
-      low_ <<= 8;
-      range_ <<= 8;
+    Normalize();
+  }
+
+  // n equiprobable bits of value, the first one most significant (the
+  // decoder's DecodeDirectBits); n = 0 writes nothing.
+  void EncodeDirectBits(std::uint32_t value, std::uint32_t n) {
+    while (n-- != 0) {
+      range_ >>= 1;
+      low_ += ((value >> n) & 1) * range_;
+      Normalize();
     }
   }
 
@@ -40,6 +45,15 @@ class RangeEncoder {
   }
 
  private:
+  void Normalize() {
+    while ((low_ ^ (low_ + range_)) < kTop || range_ < kBottom) {
+      if ((low_ ^ (low_ + range_)) >= kTop) range_ = (0u - low_) & (kBottom - 1);
+      out_.push_back(static_cast<std::uint8_t>(low_ >> 24));
+      low_ <<= 8;
+      range_ <<= 8;
+    }
+  }
+
   std::vector<std::uint8_t>& out_;
   std::uint32_t low_ = 0;
   std::uint32_t range_ = 0xFFFFFFFFu;

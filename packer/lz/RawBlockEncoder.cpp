@@ -103,6 +103,10 @@ std::uint64_t RawBlockEncoder::EstimateBits(const std::uint8_t* data, std::uint3
     }
     best = std::min(best, entropy / total);
   }
+  // The models give every other value a count of at least 1, so even a run of
+  // one byte value costs some 0.09 bits a byte (255 of about 4100): without
+  // this floor long runs would be priced as raw blocks again and again.
+  best = std::max(best, 0.09);
   return static_cast<std::uint64_t>(best * count) + kHeaderBits;
 }
 
