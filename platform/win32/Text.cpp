@@ -77,4 +77,9 @@ void WriteStandardOutput(const char* ansi) { WriteStandard(STD_OUTPUT_HANDLE, an
 
 void WriteStandardError(const char* ansi) { WriteStandard(STD_ERROR_HANDLE, ansi); }
 
+bool StandardStreamIsOpen(bool error) {
+  HANDLE stream = ::GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  return stream != nullptr && stream != INVALID_HANDLE_VALUE && ::GetFileType(stream) != FILE_TYPE_UNKNOWN;
+}
+
 }  // namespace lbx::platform
