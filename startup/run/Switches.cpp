@@ -109,9 +109,11 @@ const char* NextWindowsArgument(const char* p, char* out, std::uint32_t size) {
       if (backslashes % 2 == 1) {
         put('"');
       } else if (quoted && p[1] == '"') {
-        // Two quotation marks inside a quoted part: one literal mark.
+        // Two quotation marks inside a quoted part: one literal mark, and the
+        // quoted part ends.
         put('"');
         ++p;
+        quoted = false;
       } else {
         quoted = !quoted;
       }
