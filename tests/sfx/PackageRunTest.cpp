@@ -323,6 +323,38 @@ TEST_F(PackageRunTest, SignedPackageShowsItsSignature) {
   EXPECT_EQ(tested.exitCode, 8u) << tested.output;
   EXPECT_NE(tested.output.find("signature is broken"), std::string::npos) << tested.output;
 }
+
+// Made silent by a switch, a package the packager made interactive still
+// checks its signature, and nobody being there to accept a broken one, the
+// run ends with it.
+TEST_F(PackageRunTest, SilentSwitchStillChecksTheSignature) {
+  const std::string rootKey = LBX_TEST_ROOT_KEY;
+  if (rootKey.empty()) GTEST_SKIP() << "this build's root key has no private half here";
+  const std::string signerKey = std::string(LBX_TEST_SIGNING_DIR) + "/signer-a.pem";
+  const fs::path certificate = root_ / "signer.cert";
+  ASSERT_EQ(Execute(LBX_TOOL_PATH,
+                    {"certify", "--root", rootKey, "--key", signerKey, "--name", "Package Signer",
+                     certificate.string()},
+                    root_)
+                .exitCode,
+            0u);
+  const fs::path target = root_ / "signed-out";
+  const fs::path package = BuiltPackage(
+      "signed", {"--target", target.string(), "--sign", signerKey, "--certificate", certificate.string()});
+  std::string bytes = test::ReadText(package);
+  bytes[1000] = static_cast<char>(bytes[1000] ^ 0x01);
+  const fs::path altered = root_ / "packages" / "altered";
+  test::WriteText(altered, bytes);
+  fs::permissions(altered, fs::perms::owner_all);
+  PackageRun run = Execute(altered, {"-s"}, root_);
+  EXPECT_EQ(run.exitCode, 8u) << run.output;  // 28118
+  EXPECT_EQ(run.output, "");
+  EXPECT_FALSE(fs::exists(target));
+  run = Execute(package, {"-s"}, root_);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_EQ(run.output, "") << "a valid signature is not shown";
+  EXPECT_EQ(test::Tree(target / "src"), test::Tree(source_));
+}
 #endif
 
 // The administrator's switches, alone and together, on packages the packager
