@@ -13,6 +13,9 @@
 #include "startup/run/ExtractionPass.h"
 #include "startup/run/RunMessages.h"
 #include "startup/run/Switches.h"
+#ifndef _WIN32
+#include "ui/posix/TerminalText.h"
+#endif
 
 namespace lbx {
 
@@ -126,6 +129,10 @@ ResultCode TestEntries() {
   gArchiveExtractor.TestFiles();
   result = gArchiveExtractor.GetResult();
   gArchiveExtractor.Close();
+#ifndef _WIN32
+  // The terminal's progress line, so that the summary starts a line of its own.
+  EndProgressLine();
+#endif
   return result;
 }
 
