@@ -25,7 +25,7 @@ void CheckRecord(const lbx::SfxSwitches& switches) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   lbx::SfxSwitches switches;
-  lbx::ParseWindowsCommandLine(text.c_str(), &switches);
+  lbx::ParseWindowsCommandLine(text.c_str(), "C:\\Program Files\\setup.exe", &switches);
   CheckRecord(switches);
 
   std::vector<std::string> pieces(1);

@@ -13,7 +13,9 @@
 // command line is read whole (the run-time's copy has the program name cut by
 // rules of its own).
 extern "C" int WinMain(void* instance, void* /*previousInstance*/, char* /*commandLine*/, int /*showCommand*/) {
-  lbx::ParseWindowsCommandLine(lbx::platform::CommandLine(), &lbx::gSwitches);
+  char self[lbx::kPathSize] = {};
+  lbx::platform::GetModuleFileName(self, lbx::kPathSize - 1);
+  lbx::ParseWindowsCommandLine(lbx::platform::CommandLine(), self, &lbx::gSwitches);
   return lbx::RunSelfExtractor(instance);
 }
 

@@ -1,5 +1,7 @@
 #include "startup/run/Switches.h"
 
+#include <cstring>
+
 #include "platform/System.h"
 #include "platform/Text.h"
 #include "startup/BoundedText.h"
@@ -141,10 +143,18 @@ void ParseSwitches(int count, const char* const* arguments, SfxSwitches* out) {
   FinishArguments(parser);
 }
 
-void ParseWindowsCommandLine(const char* commandLine, SfxSwitches* out) {
+void ParseWindowsCommandLine(const char* commandLine, const char* programPath, SfxSwitches* out) {
   *out = SfxSwitches{};
   SwitchParser parser{out, 0, {}};
   const char* p = commandLine != nullptr ? commandLine : "";
+  // A starter may pass the program's full path unquoted, spaces and all; its
+  // words are no arguments.
+  const std::uint32_t pathLength = static_cast<std::uint32_t>(std::strlen(programPath));
+  if (*p != '"' && pathLength > 0) {
+    char head[kPathSize];
+    BoundedCopyN(head, kPathSize, p, pathLength);
+    if (CompareNoCase(head, programPath) == 0 && (p[pathLength] == '\0' || IsBlank(p[pathLength]))) p += pathLength;
+  }
   if (*p == '"') {
     ++p;
     while (*p != '\0' && *p != '"') ++p;

@@ -54,9 +54,10 @@ extern SfxSwitches gSwitches;
 void ParseSwitches(int count, const char* const* arguments, SfxSwitches* out);
 
 // Parses a whole Windows command line as GetCommandLineA gives it, the
-// program's name first (quoted or not, skipped by the loader's rule: up to the
-// closing quotation mark, or to the first blank).
-void ParseWindowsCommandLine(const char* commandLine, SfxSwitches* out);
+// program's name first: quoted, up to its closing quotation mark; unquoted,
+// the program's own path programPath when the line begins with it (in any
+// case), else up to the first blank.
+void ParseWindowsCommandLine(const char* commandLine, const char* programPath, SfxSwitches* out);
 
 // Where the switches and the settings block both speak, the switches win:
 // silent, the target folder (its macro expanded in every mode, a relative

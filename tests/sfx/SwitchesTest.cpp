@@ -42,7 +42,7 @@ std::string FromArguments(const std::vector<const char*>& arguments) {
 
 std::string FromCommandLine(const char* line) {
   SfxSwitches switches;
-  ParseWindowsCommandLine(line, &switches);
+  ParseWindowsCommandLine(line, "C:\\Program Files\\My Setup.exe", &switches);
   return Describe(switches);
 }
 
@@ -98,6 +98,10 @@ TEST(Switches, WindowsCommandLineQuotingAndTheUnquotedFolderAtTheEnd) {
       // The name ends at its closing quotation mark, wherever that is.
       {"\"C:\\a b\\setup.exe\"/S", "s"},
       {"C:\\setup.exe\t-s\t-y", "sy"},
+      // The program's own path, unquoted with its spaces, in any case.
+      {"C:\\Program Files\\My Setup.exe", ""},
+      {"c:\\program files\\my setup.EXE /s", "s"},
+      {"C:\\Program Files\\My Setup.exe.bak /s", "s unknown:Files\\My"},
       // Unquoted /D= takes the rest of the line, spaces and all, so it comes last.
       {"setup.exe /S /D=C:\\Program Files\\My App", "s d=C:\\Program Files\\My App"},
       {"setup.exe /S /d=C:\\My App  \t", "s d=C:\\My App"},
