@@ -10,6 +10,9 @@
 
 namespace lbx::platform {
 
+// The whole command line, the program's name first, as GetCommandLineA gives
+// it (Windows only: Linux programs take their arguments from main).
+const char* CommandLine();
 // Full path of the running program file.
 std::uint32_t GetModuleFileName(char* buffer, std::uint32_t size);
 // The temporary folder, with a trailing backslash.

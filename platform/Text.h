@@ -33,5 +33,9 @@ std::uint32_t AnsiToNative(const char* ansi, char* native, std::uint32_t size);
 // Writes an ANSI text to standard output or standard error, converted for the terminal.
 void WriteStandardOutput(const char* ansi);
 void WriteStandardError(const char* ansi);
+// True when standard error (error) or standard output is open. On Windows
+// only a file or a pipe counts: a program of the GUI subsystem has neither
+// unless its starter redirected it.
+bool StandardStreamIsOpen(bool error);
 
 }  // namespace lbx::platform

@@ -82,7 +82,17 @@ constexpr const char* kSfxHelp =
     "--sign KEY.pem --certificate CERT [--digest sha512|sha256|md5]: the signature covers the stub\n"
     "and the settings block as well.\n"
     "Slashes in --target and in the program of --run become backslashes, the separator of the stub.\n"
-    "With SOURCE_DATE_EPOCH set, the same files give the same package on any machine at any time.\n";
+    "With SOURCE_DATE_EPOCH set, the same files give the same package on any machine at any time.\n"
+    "\n"
+    "A package accepts these switches when it is started (Windows or Linux style, any case):\n"
+    "  /S  -s                 silent: no dialog, as --silent\n"
+    "  /D=FOLDER  -d FOLDER   target folder, may begin with a folder macro (/D= last, unquoted)\n"
+    "  /Y  -y                 replace existing files without asking\n"
+    "  /P=PASSWORD  -p PASSWORD   password of an encrypted archive\n"
+    "  /N  -n                 do not start the program of --run\n"
+    "  /L  -l                 list the contents      /T  -t   test the archive, writing nothing\n"
+    "  /?  -h  --help         the list of switches\n"
+    "A switch wins over the settings where both speak; an unknown switch ends the package with 8.\n";
 
 // The stub's reader finds the main header only within this many bytes.
 constexpr std::uint64_t kArchiveStartLimit = format::kMainSearchBytes;

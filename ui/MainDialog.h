@@ -17,6 +17,10 @@ namespace lbx {
 // (result 0). A valid signature is shown once per run.
 ResultCode RunSignatureCheck();
 
+// The same check without asking or showing anything: 0, or the failure (a
+// broken signature gives 28118).
+ResultCode CheckSignatureQuietly();
+
 // The text of the valid-signature dialog: text 34 with the program's file
 // name, the local date (the user's long date format) and time of signedAt,
 // and the signer's name. Cut to size.

@@ -6,6 +6,7 @@
 #include "platform/Window.h"
 #include "startup/BoundedText.h"
 #include "startup/SfxSession.h"
+#include "startup/run/Switches.h"
 #include "ui/Dialogs.h"
 #include "ui/LanguageFormat.h"
 #include "ui/QueryDialogs.h"
@@ -29,13 +30,19 @@ std::int32_t OnFilePassword(std::uint32_t /*user*/, const char* previous, char* 
   return 1;
 }
 
-std::int32_t OnArchivePassword(std::uint32_t /*user*/, const char* /*previous*/, char* reply,
+std::int32_t OnArchivePassword(std::uint32_t /*user*/, const char* previous, char* reply,
                                const char* archiveName) {
   if (gSession.cancelRequested) return 0;
   if (!gSession.dirPasswordKnown) {
     gQueryState.rememberedDirPassword[0] = '\0';
-    CopyFileNamePart(archiveName, gQueryState.promptArchiveName, kPathSize);
-    if (RunArchivePasswordDialog() == kButtonCancel) return 0;
+    // The password of the command line is tried first; when it proves wrong
+    // (it was the one just tried), the question comes as usual.
+    if (gSwitches.passwordGiven && (previous == nullptr || previous[0] == '\0')) {
+      BoundedCopy(gQueryState.rememberedDirPassword, kPathSize, gSwitches.password);
+    } else {
+      CopyFileNamePart(archiveName, gQueryState.promptArchiveName, kPathSize);
+      if (RunArchivePasswordDialog() == kButtonCancel) return 0;
+    }
   }
   BoundedCopy(reply, kPasswordReplySize, gQueryState.rememberedDirPassword);
   return 1;

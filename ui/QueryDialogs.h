@@ -22,4 +22,13 @@ int RunReplaceDialog();
 // 5010: shows signatureText (a valid digital signature); the result is not used.
 int RunSignatureDialog();
 
+// A question that only the person at the package can answer (a password, a
+// volume folder, whether to replace a file, the information question, a broken
+// signature) when the package was started with switches but not silent and
+// nobody can answer: on Linux, standard input is no terminal. Then it says so,
+// cancels the run (28001, exit code 9) and returns true; the caller replies as
+// Cancel would. Without switches, and always on Windows, false: the question
+// is put as before.
+bool EndUnansweredQuestion(int captionText);
+
 }  // namespace lbx

@@ -65,6 +65,12 @@ void FormatSignatureText(const SignatureInfo& signature, char* out, std::uint32_
   FormatLanguageText(out, size, kTextValidSignature, FileNamePart(gSession.programPath), date, clock, signer);
 }
 
+ResultCode CheckSignatureQuietly() {
+  ArchiveInfo info;
+  std::memset(&info, 0, sizeof info);
+  return ListForSignature(&info);
+}
+
 ResultCode RunSignatureCheck() {
   if (gSession.signatureChecked) return kResultOk;
   ArchiveInfo info;
@@ -73,6 +79,7 @@ ResultCode RunSignatureCheck() {
 
   if (gSession.lastResult != kResultOk) {
     if (gSession.lastResult != kResultSignatureBroken) return gSession.lastResult;
+    if (EndUnansweredQuestion(kTextInformation)) return gSession.lastResult;
     const int answer = platform::MessageBox(gSession.mainWindow, LanguageText(kTextBrokenSignature),
                                             LanguageText(kTextInformation),
                                             platform::kMbYesNo | platform::kMbIconInformation);

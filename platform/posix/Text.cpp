@@ -3,6 +3,7 @@
 // terminal and the command line speak UTF-8, converted at these edges.
 #include "platform/Text.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,5 +88,7 @@ std::uint32_t AnsiToNative(const char* ansi, char* native, std::uint32_t size) {
 void WriteStandardOutput(const char* ansi) { WriteConverted(STDOUT_FILENO, ansi); }
 
 void WriteStandardError(const char* ansi) { WriteConverted(STDERR_FILENO, ansi); }
+
+bool StandardStreamIsOpen(bool error) { return ::fcntl(error ? STDERR_FILENO : STDOUT_FILENO, F_GETFD) != -1; }
 
 }  // namespace lbx::platform

@@ -14,6 +14,8 @@ std::uint32_t GetTempPath(std::uint32_t size, char* buffer) {
   return ::GetTempPathA(size, buffer);
 }
 
+const char* CommandLine() { return ::GetCommandLineA(); }
+
 std::uint32_t GetCurrentDirectory(std::uint32_t size, char* buffer) {
   return ::GetCurrentDirectoryA(size, buffer);
 }

@@ -77,4 +77,13 @@ void WriteStandardOutput(const char* ansi) { WriteStandard(STD_OUTPUT_HANDLE, an
 
 void WriteStandardError(const char* ansi) { WriteStandard(STD_ERROR_HANDLE, ansi); }
 
+// Only a file or a pipe counts: a device (a console a window program was
+// handed, the null device) has nobody reading it.
+bool StandardStreamIsOpen(bool error) {
+  HANDLE stream = ::GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  if (stream == nullptr || stream == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = ::GetFileType(stream);
+  return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
+}
+
 }  // namespace lbx::platform

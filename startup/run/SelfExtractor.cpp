@@ -11,7 +11,10 @@
 #include "startup/run/ExtractionPass.h"
 #include "startup/run/RunMessages.h"
 #include "startup/run/StartProgram.h"
+#include "startup/run/SwitchRuns.h"
+#include "startup/run/Switches.h"
 #include "ui/Dialogs.h"
+#include "ui/MainDialog.h"
 
 namespace lbx {
 
@@ -26,7 +29,25 @@ int RunSelfExtractor(void* instance) {
   const int startup = ReadSettingsBlock();
   if (startup != 0) return startup;
 
-  return gSettings.silent != 0 ? RunSilentMode() : RunInteractiveMode();
+  return RunChosenMode();
+}
+
+int RunChosenMode() {
+  // A mistyped switch never starts an extraction the administrator did not ask for.
+  if (gSwitches.problem != SwitchProblem::None) return ReportSwitchProblem();
+  if (gSwitches.help) return ShowSwitchHelp();
+  // A package the packager made interactive checks its signature before it
+  // extracts; made silent by a switch, it still does, and a broken signature
+  // then ends the run, as nobody is there to accept it.
+  const bool checkSignature = gSwitches.silent && gSettings.silent == 0;
+  ApplySwitches(gSwitches);
+  if (gSwitches.list || gSwitches.test) return RunListOrTest();
+  if (gSettings.silent == 0) return RunInteractiveMode();
+  if (checkSignature) {
+    gSession.lastResult = CheckSignatureQuietly();
+    if (gSession.lastResult != kResultOk) return static_cast<int>(ResultToExitCode(gSession.lastResult));
+  }
+  return RunSilentMode();
 }
 
 int RunSilentMode() {

@@ -10,6 +10,11 @@ namespace lbx {
 // module instance on Windows, null on Linux.
 int RunSelfExtractor(void* instance);
 
+// After the settings block: the run that the command-line switches (gSwitches,
+// parsed by the program's entry) and the settings choose. Without switches,
+// silent or interactive mode as the settings say.
+int RunChosenMode();
+
 // Extracts into the target folder without the main dialog and starts the
 // packager's program after a successful extraction. Shows no message of its
 // own; the query callbacks still ask, without an owner.

@@ -323,7 +323,140 @@ TEST_F(PackageRunTest, SignedPackageShowsItsSignature) {
   EXPECT_EQ(tested.exitCode, 8u) << tested.output;
   EXPECT_NE(tested.output.find("signature is broken"), std::string::npos) << tested.output;
 }
+
+// Made silent by a switch, a package the packager made interactive still
+// checks its signature, and nobody being there to accept a broken one, the
+// run ends with it.
+TEST_F(PackageRunTest, SilentSwitchStillChecksTheSignature) {
+  const std::string rootKey = LBX_TEST_ROOT_KEY;
+  if (rootKey.empty()) GTEST_SKIP() << "this build's root key has no private half here";
+  const std::string signerKey = std::string(LBX_TEST_SIGNING_DIR) + "/signer-a.pem";
+  const fs::path certificate = root_ / "signer.cert";
+  ASSERT_EQ(Execute(LBX_TOOL_PATH,
+                    {"certify", "--root", rootKey, "--key", signerKey, "--name", "Package Signer",
+                     certificate.string()},
+                    root_)
+                .exitCode,
+            0u);
+  const fs::path target = root_ / "signed-out";
+  const fs::path package = BuiltPackage(
+      "signed", {"--target", target.string(), "--sign", signerKey, "--certificate", certificate.string()});
+  std::string bytes = test::ReadText(package);
+  bytes[1000] = static_cast<char>(bytes[1000] ^ 0x01);
+  const fs::path altered = root_ / "packages" / "altered";
+  test::WriteText(altered, bytes);
+  fs::permissions(altered, fs::perms::owner_all);
+  PackageRun run = Execute(altered, {"-s"}, root_);
+  EXPECT_EQ(run.exitCode, 8u) << run.output;  // 28118
+  EXPECT_EQ(run.output, "");
+  EXPECT_FALSE(fs::exists(target));
+  run = Execute(package, {"-s"}, root_);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_EQ(run.output, "") << "a valid signature is not shown";
+  EXPECT_EQ(test::Tree(target / "src"), test::Tree(source_));
+}
 #endif
+
+// The administrator's switches, alone and together, on packages the packager
+// made interactive (so that a silent run shows it came from the switch) or
+// silent (so that a refused command line is seen not to extract). Every run
+// is one that shows no box on either system.
+TEST_F(PackageRunTest, SwitchesAloneAndCombined) {
+  const fs::path settingsTarget = root_ / "settings target";
+  const fs::path interactive = BuiltPackage("interactive", {"--target", settingsTarget.string()});
+  const fs::path silent = BuiltPackage("silent", {"--silent", "--target", settingsTarget.string()});
+  const std::string unique = root_.filename().string() + "-switch";
+  const fs::path admin = root_ / "admin folder";
+  const struct {
+    const char* name;
+    const fs::path* package;
+    std::vector<std::string> arguments;
+    std::uint32_t exitCode;
+    fs::path extractedTo;  // empty: nothing may be extracted anywhere
+    const char* output;    // a text the output must hold, or "" for none at all
+  } cases[] = {
+      {"-s", &interactive, {"-s"}, 0, settingsTarget, ""},
+      {"/S with /D=", &interactive, {"/S", "/D=" + admin.string()}, 0, admin, ""},
+      {"-s -d", &interactive, {"-s", "-d", admin.string()}, 0, admin, ""},
+      {"-d with a macro", &silent, {"-d", "%Temp%\\" + unique}, 0, fs::temp_directory_path() / unique, ""},
+      {"-l", &interactive, {"-l"}, 0, {}, "        3000  src\\docs\\guide.txt"},
+      {"/L on a silent package", &silent, {"/L"}, 0, {}, "src\\readme.txt"},
+      {"-t -s", &interactive, {"-t", "-s"}, 0, {}, ""},
+      {"-l -t -s", &interactive, {"-l", "-t", "-s"}, 0, {}, "src\\empty\\"},
+      {"-h", &silent, {"-h"}, 0, {}, "Usage: silent"},
+      {"/?", &silent, {"/?"}, 0, {}, "/D=FOLDER"},
+      {"--help", &interactive, {"--help", "-s"}, 0, {}, "-d FOLDER"},
+      {"unknown", &silent, {"-x"}, 8, {}, "Unknown switch: -x"},
+      {"unknown after good ones", &silent, {"/S", "/Y", "/Q"}, 8, {}, "Unknown switch: /Q"},
+      {"a bare word", &silent, {"folder"}, 8, {}, "Unknown switch: folder"},
+      {"-d without its folder", &silent, {"-s", "-d"}, 8, {}, "-d needs a value."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PackageRun run = Execute(*c.package, c.arguments, root_);
+    ASSERT_TRUE(run.finished) << "the package hangs (a message box?)";
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    if (c.output[0] == '\0') {
+      EXPECT_EQ(run.output, "");
+    } else {
+      EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
+    }
+    if (!c.extractedTo.empty()) {
+      EXPECT_EQ(test::Tree(c.extractedTo / "src"), test::Tree(source_));
+    }
+    for (const fs::path& folder : {settingsTarget, admin, fs::temp_directory_path() / unique}) {
+      if (folder != c.extractedTo) {
+        EXPECT_FALSE(fs::exists(folder)) << folder;
+      }
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
+  }
+}
+
+// -y, -p and -n where the settings would decide otherwise; -t on a damaged package.
+TEST_F(PackageRunTest, SwitchesAnswerWhatThePackageWouldAsk) {
+  const fs::path target = root_ / "target";
+  // Mode 1: silent does not replace without asking there, so the question would come.
+  const fs::path asking = BuiltPackage("asking", {"--mode", "1", "--target", target.string()});
+  test::WriteText(target / "src" / "readme.txt", "old");
+  PackageRun run = Execute(asking, {"/S", "/Y"}, root_);
+  ASSERT_TRUE(run.finished) << "a replace question came";
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_EQ(test::Tree(target / "src"), test::Tree(source_));
+
+  const fs::path locked = BuiltPackage("locked", {"-pVery Secret", "-mhe"});
+  run = Execute(locked, {"-s", "-p", "Very Secret", "-d", (root_ / "unlocked").string()}, root_);
+  ASSERT_TRUE(run.finished) << "a password question came";
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_EQ(test::Tree(root_ / "unlocked" / "src"), test::Tree(source_));
+  run = Execute(locked, {"-p", "Very Secret", "-l"}, root_);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_NE(run.output.find("src\\docs\\guide.txt"), std::string::npos) << run.output;
+
+  // The program of --run starts after a silent extraction unless -n says not to.
+  const fs::path running = root_ / "running";
+  const fs::path withProgram =
+      BuiltPackage("program", {"--target", running.string(), "--run", std::string("src\\bin\\probe") + test::kExecutableSuffix});
+  run = Execute(withProgram, {"-s", "-n"}, root_);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_EQ(test::Tree(running / "src"), test::Tree(source_));
+  EXPECT_FALSE(test::WaitForProbeRecord(running / "src" / "bin", 20).found) << "the program was started";
+  fs::remove_all(running);
+  run = Execute(withProgram, {"-s"}, root_);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_TRUE(test::WaitForProbeRecord(running / "src" / "bin").found);
+
+  std::string bytes = test::ReadText(asking);
+  bytes.replace(bytes.find("Read me first.") + 2, 1, "X");
+  const fs::path damaged = root_ / "packages" / (std::string("damaged") + test::kExecutableSuffix);
+  test::WriteText(damaged, bytes);
+  fs::permissions(damaged, fs::perms::owner_all);
+  fs::remove_all(target);
+  run = Execute(damaged, {"-t", "-s"}, root_);
+  EXPECT_EQ(run.exitCode, 4u) << run.output;
+  EXPECT_FALSE(fs::exists(target)) << "a test writes nothing";
+}
 
 TEST_F(PackageRunTest, LbxReadsPackagesLikeArchives) {
   const fs::path package = BuiltPackage("readable", {"--silent"});

@@ -55,11 +55,12 @@ struct ProbeRecord {
 
 // Waits for the probe in folder to leave its record. The probe runs on by
 // itself once started, so the wait is bounded generously for slow machines
-// (Wine starts a program in about a second).
-inline ProbeRecord WaitForProbeRecord(const fs::path& folder) {
+// (Wine starts a program in about a second); a shorter wait, in tenths of a
+// second, serves to see that no program starts.
+inline ProbeRecord WaitForProbeRecord(const fs::path& folder, int tenthsOfASecond = 600) {
   const fs::path record = folder / "probe-record.txt";
   ProbeRecord result;
-  for (int i = 0; i < 600 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int i = 0; i < tenthsOfASecond && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   if (!fs::exists(record)) return result;
   result.found = true;
   const std::string text = ReadText(record);

@@ -24,6 +24,7 @@
 #include "startup/run/StartProgram.h"
 #include "ui/Dialogs.h"
 #include "ui/MainDialog.h"
+#include "ui/QueryDialogs.h"
 #include "ui/TextNumbers.h"
 #include "ui/posix/TerminalText.h"
 
@@ -135,6 +136,8 @@ int RunMainDialog() {
   if (gSettings.targetFolder[0] != '\0') ToLongPath(gSettings.targetFolder, kPathSize);
 
   // The start-time steps: the information message first, then the check.
+  const bool infoAsks = gSettings.infoKind == 1 || gSettings.infoKind == 2;
+  if (gSession.infoPending && infoAsks && EndUnansweredQuestion(kTextInformation)) return Cancel();
   if (gSession.infoPending && !ShowInfoMessage()) return Cancel();
   if (gSession.autoCheck && RunSignatureCheck() != kResultOk) return Cancel();
 

@@ -28,7 +28,10 @@ constexpr std::uint32_t kPasswordPromptSize = 544;
 
 // "Password: " after the prompt, then the line without echo into remembered.
 int AskPassword(const char* prompt, char* remembered) {
-  if (!platform::StandardInputIsTerminal()) return kButtonCancel;
+  if (!platform::StandardInputIsTerminal()) {
+    EndUnansweredQuestion(kTextPasswordCaption);
+    return kButtonCancel;
+  }
   WriteCaptionLine(kTextPasswordCaption);
   WriteTerminalText(prompt);
   WriteTerminalText("\n");
@@ -57,7 +60,10 @@ int RunArchivePasswordDialog() {
 }
 
 int RunNextVolumeDialog() {
-  if (!platform::StandardInputIsTerminal()) return kButtonCancel;
+  if (!platform::StandardInputIsTerminal()) {
+    EndUnansweredQuestion(kTextDiskCaption);
+    return kButtonCancel;
+  }
   WriteCaptionLine(kTextDiskCaption);
   // The prompt again, with the folder as Linux shows it.
   char shown[kPathSize];
@@ -107,7 +113,7 @@ int RunReplaceDialog() {
     int button;
   } choices[] = {{kTextOkButton, kButtonOk}, {kTextYesToAll, kButtonYesToAll}, {kTextNoButton, kButtonNo},
                  {kTextCancelButton, kButtonCancel}};
-  if (!platform::StandardInputIsTerminal()) return kButtonOk;
+  if (!platform::StandardInputIsTerminal()) return EndUnansweredQuestion(kTextReplaceCaption) ? kButtonCancel : kButtonOk;
   for (;;) {
     for (int i = 0; i < 4; ++i) {
       char label[kPathSize];

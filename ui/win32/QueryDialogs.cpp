@@ -226,4 +226,7 @@ int RunReplaceDialog() {
 
 int RunSignatureDialog() { return Run(kSignatureDialog, SignatureProcedure); }
 
+// A window can always be answered; silent runs put their questions as before.
+bool EndUnansweredQuestion(int /*captionText*/) { return false; }
+
 }  // namespace lbx

@@ -94,10 +94,11 @@ gui_pack() {
     { cat "$GUI_WORK/pack.log" >&2; gui_fail "lbx sfx $package"; }
 }
 
-# Starts a package of the scratch folder; its exit code lands in exit-code.
+# Starts a package of the scratch folder, with the arguments after its name;
+# its exit code lands in exit-code.
 gui_launch() {
   rm -f "$GUI_WORK/exit-code"
-  (cd "$GUI_WORK" && setsid bash -c '"$1" "$2" >/dev/null 2>&1; echo $? > exit-code' _ "$GUI_WINE" "$1") &
+  (cd "$GUI_WORK" && setsid bash -c '"$1" "${@:2}" >/dev/null 2>&1; echo $? > exit-code' _ "$GUI_WINE" "$@") &
   gui_package_pid=$!
 }
 

@@ -1,6 +1,7 @@
 // The Linux stub's dialogs on a terminal: packages built by lbx sfx run on a
 // pseudo-terminal and answered line by line, and run without a terminal,
-// where the defaults answer and a password cannot be had.
+// where the defaults answer and a password cannot be had; started with
+// switches, a question nobody can answer there ends the run instead.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -282,6 +283,56 @@ TEST_F(TerminalFlow, WithoutATerminalAPasswordIsRefused) {
   EXPECT_EQ(run.exitCode, 9) << run.output;
   EXPECT_NE(run.output.find("Canceled by user."), std::string::npos) << run.output;
   EXPECT_FALSE(fs::exists(target / "readme.txt"));
+}
+
+// Input from a pipe is no person to answer. Without arguments the package
+// runs as it always has; started with switches that leave a question open, it
+// says which question and ends with 9, whatever the pipe holds.
+TEST_F(TerminalFlow, FromAPipeAQuestionTheSwitchesLeftOpenEndsTheRun) {
+  const fs::path target = Path("target");
+  const fs::path other = Path("other");
+  WriteText(target / "readme.txt", "old");
+  WriteText(other / "readme.txt", "old");
+  const auto package = Package("piped", {"src/readme.txt", "--target", target.string()});
+  const auto locked = Package("piped-locked", {"src/readme.txt", "--target", target.string(), "-pVerySecret"});
+  const auto asking = Package("piped-info", {"src/readme.txt", "--target", target.string(), "--info", "Go on?",
+                                              "--info-kind", "2"});
+  const auto with = [](std::vector<std::string> command, const std::vector<std::string>& switches) {
+    command.insert(command.end(), switches.begin(), switches.end());
+    return command;
+  };
+  const char* const kUnanswered = "this question needs an answer, and standard input is no terminal";
+  const struct {
+    const char* name;
+    std::vector<std::string> command;
+    int exitCode;
+    const char* question;  // the caption before kUnanswered, or null: no such message
+    const fs::path* replaced;
+  } cases[] = {
+      {"no arguments: the defaults answer as before", package, 0, nullptr, &target},
+      {"-d: the replace question", with(package, {"-d", other.string()}), 9, "Confirm Replace", nullptr},
+      {"-d -y", with(package, {"-d", other.string(), "-y"}), 0, nullptr, &other},
+      {"the password question", with(locked, {"-d", Path("fresh").string()}), 9, "Prompt for Password", nullptr},
+      {"-p", with(locked, {"-y", "-p", "VerySecret"}), 0, nullptr, &target},
+      {"the information question", with(asking, {"-y"}), 9, "Information", nullptr},
+      // Silent, the package asks nothing it could not be answered.
+      {"-s", with(asking, {"-s", "-d", other.string()}), 0, nullptr, &other},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uitest::PlainRun run = uitest::RunWithoutTerminal(scratch.Path().string(), c.command, "1\ny\n\n");
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    if (c.question != nullptr) {
+      EXPECT_NE(run.output.find(std::string(c.question) + ": " + kUnanswered), std::string::npos) << run.output;
+      EXPECT_NE(run.output.find("Canceled by user."), std::string::npos) << run.output;
+    } else {
+      EXPECT_EQ(run.output.find(kUnanswered), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(ReadText(target / "readme.txt"), c.replaced == &target ? "first file" : "old");
+    EXPECT_EQ(ReadText(other / "readme.txt"), c.replaced == &other ? "first file" : "old");
+    WriteText(target / "readme.txt", "old");
+    WriteText(other / "readme.txt", "old");
+  }
 }
 
 }  // namespace

@@ -54,15 +54,19 @@ struct PlainRun {
   std::string output;  // standard output and standard error together
 };
 
-// command in folder without a terminal: standard input /dev/null, the
-// output through a pipe.
-inline PlainRun RunWithoutTerminal(const std::string& folder, const std::vector<std::string>& command) {
+// command in folder without a terminal: standard input /dev/null, or a pipe
+// that holds input (a few lines) and then ends; the output through a pipe.
+inline PlainRun RunWithoutTerminal(const std::string& folder, const std::vector<std::string>& command,
+                                   const char* input = nullptr) {
   PlainRun run;
   int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return run;
+  int inputEnds[2];
+  if (::pipe(pipeEnds) != 0 || ::pipe(inputEnds) != 0) return run;
+  if (input != nullptr && ::write(inputEnds[1], input, std::strlen(input)) < 0) return run;
+  ::close(inputEnds[1]);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int none = ::open("/dev/null", O_RDONLY);
+    const int none = input != nullptr ? inputEnds[0] : ::open("/dev/null", O_RDONLY);
     ::dup2(none, STDIN_FILENO);
     ::dup2(pipeEnds[1], STDOUT_FILENO);
     ::dup2(pipeEnds[1], STDERR_FILENO);
@@ -70,6 +74,7 @@ inline PlainRun RunWithoutTerminal(const std::string& folder, const std::vector<
     ExecIn(folder, command);
   }
   ::close(pipeEnds[1]);
+  ::close(inputEnds[0]);
   const auto deadline = std::chrono::steady_clock::now() + kTerminalWait;
   char buffer[4096];
   for (;;) {
