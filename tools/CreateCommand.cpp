@@ -12,6 +12,7 @@
 #include "packer/ArchiveWriter.h"
 #include "packer/EntryData.h"
 #include "packer/SourceScan.h"
+#include "packer/audio/AudioFilePacker.h"
 #include "packer/VolumeNaming.h"
 #include "packer/lz/LzFilePacker.h"
 #include "packer/ppm/PpmFilePacker.h"
@@ -76,10 +77,10 @@ ResultCode ReadComment(const std::string& path, CommentText* comment) {
 }  // namespace
 
 std::uint32_t RunCreate(const CommandLine& line) {
-  if (line.method > 4 && line.method != 6) {
+  if (line.method > 6) {
     return UsageFailure("this build has no encoder for method " + std::to_string(line.method) + " (-m" +
                         std::to_string(line.method) +
-                        "); -m0 stores files, -m1 to -m4 pack them with LZ, -m6 with PPM");
+                        "); -m0 stores files, -m1 to -m4 pack them with LZ, -m5 WAV sound, -m6 with PPM");
   }
   const std::string archive = FullPath(line.archive);
   if (IsDirectory(archive.c_str())) return UsageFailure(line.archive + " is a folder");
@@ -143,7 +144,10 @@ std::uint32_t RunCreate(const CommandLine& line) {
   // shares its window or its model.
   std::unique_ptr<LzFilePacker> lz;
   std::unique_ptr<PpmFilePacker> ppm;
-  if (line.method != 0) {
+  std::unique_ptr<AudioFilePacker> audio;
+  if (line.method == 5) {
+    audio = std::make_unique<AudioFilePacker>(static_cast<std::uint32_t>(line.level));
+  } else if (line.method != 0) {
     std::uint64_t total = 0;
     std::uint64_t largest = 0;
     for (const SourceItem& item : scan.items) {
@@ -177,6 +181,19 @@ std::uint32_t RunCreate(const CommandLine& line) {
     entry.header.attributes = item.attributes;
     entry.header.dosDateTime = item.dosDateTime;
     entry.chained.push_back(ExactTimesBlock(item.creationTime, item.lastAccessTime, item.lastWriteTime));
+    if (audio) {
+      std::vector<std::uint8_t> packed;
+      result = audio->Pack(item.sourcePath, entry.header, &packed);
+      if (result == kResultFileAccess) PrintError("lbx: cannot read " + item.sourcePath + "\n");
+      if (result == kResultInvalidArgument) {
+        PrintError("lbx: " + item.sourcePath + " " + audio->Problem() +
+                   "; method 5 packs PCM WAV files of 8- or 16-bit samples only\n");
+      }
+      if (result != kResultOk) break;
+      MemoryDataSource bytes(packed);
+      result = writer.AddFile(entry, bytes);
+      continue;
+    }
     if (lz || ppm) {
       std::vector<std::uint8_t> packed;
       result = lz ? lz->Pack(item.sourcePath, entry.header, &packed) : ppm->Pack(item.sourcePath, entry.header, &packed);

@@ -8,25 +8,17 @@
 #include <bit>
 
 #include "codecs/DamagedData.h"
+#include "codecs/audio/AdaptiveRice.h"
+#include "codecs/audio/OrderSelector.h"
+#include "codecs/audio/SampleArithmetic.h"
 
 namespace lbx {
 
 namespace {
 
-constexpr std::int32_t ToSigned(std::uint32_t value) { return static_cast<std::int32_t>(value); }
-constexpr std::uint32_t ToUnsigned(std::int32_t value) { return static_cast<std::uint32_t>(value); }
-
-// |value| of a 32-bit value in 32-bit arithmetic: the magnitude of -2^31 wraps
-// to 2^31 as the format's own arithmetic does.
-constexpr std::uint32_t Magnitude(std::int32_t value) {
-  return value < 0 ? 0u - ToUnsigned(value) : ToUnsigned(value);
-}
-
-// The adaptive parameter's thresholds: 2^(j + 4) for j = 0 to 27, compared as
-// signed values, so that the last one (2^31) is the smallest of all and the
-// state, once there, stays.
-constexpr std::uint32_t kLastRiceState = 27;
-constexpr std::int32_t RiceThreshold(std::uint32_t j) { return ToSigned(1u << (j + 4)); }
+using audio::Magnitude;
+using audio::ToSigned;
+using audio::ToUnsigned;
 
 // The zero bits before the next one bit, which is consumed. A quotient above
 // limit would give a residual that does not fit 32 bits, which no sound stream
@@ -89,22 +81,12 @@ bool ChannelFrame::Read(BitReader& bits, ResultCode* result, std::uint32_t n) {
     return true;
   }
 
-  // The parameter k = j - 1 follows a running sum of the magnitudes (acc, about
-  // 32 times their mean), one state step per value at most; states 0 and 1
-  // have no remainder bits.
-  std::int32_t acc = 16384;
-  std::uint32_t j = 10;
+  audio::AdaptiveRice rice;
   for (std::uint32_t i = 0; i < n; ++i) {
-    const std::uint32_t k = j >= 2 ? j - 1 : 0;
     std::int32_t value;
-    if (!ReadResidual(bits, result, k, &value)) return false;
+    if (!ReadResidual(bits, result, rice.Parameter(), &value)) return false;
     residuals[i] = value;
-    acc = ToSigned(ToUnsigned(acc) + Magnitude(value) - ToUnsigned(acc >> 5));
-    if (j > 0 && acc < RiceThreshold(j)) {
-      --j;
-    } else if (j < kLastRiceState && acc >= RiceThreshold(j + 1)) {
-      ++j;
-    }
+    rice.Update(Magnitude(value));
   }
   return true;
 }
@@ -117,21 +99,19 @@ void ChannelFrame::Reconstruct(std::uint32_t n) {
       std::int32_t previous = 0;  // the residual before its replacement
       for (std::uint32_t i = 0; i < n; ++i) {
         const std::int32_t current = r[i];
-        r[i] = ToSigned(ToUnsigned(current) + ToUnsigned(previous >> 1));
+        r[i] = ToSigned(ToUnsigned(current) + audio::PreFilterShare(previous));
         previous = current;
       }
     }
     const std::uint32_t head = order < n ? order : n;
     for (std::uint32_t i = 0; i < head; ++i) s[i] = r[i];
     for (std::uint32_t i = order; i < n; ++i) {
-      std::uint32_t sum = 0;
-      for (std::uint32_t j = 0; j < order; ++j) sum += ToUnsigned(coefficients[j]) * ToUnsigned(s[i - 1 - j]);
-      s[i] = ToSigned(ToUnsigned(ToSigned(sum) >> shift) + ToUnsigned(r[i]));
+      s[i] = ToSigned(audio::LinearPrediction(coefficients, order, s + i, shift) + ToUnsigned(r[i]));
     }
     std::int32_t previous = 0;  // the sample before its replacement
     for (std::uint32_t i = 0; i < n; ++i) {
       const std::int32_t current = s[i];
-      s[i] = ToSigned(ToUnsigned(current) + ToUnsigned(ToSigned(3u * ToUnsigned(previous)) >> 2));
+      s[i] = ToSigned(ToUnsigned(current) + audio::PostFilterShare(previous));
       previous = current;
     }
     return;
@@ -169,33 +149,11 @@ void ChannelFrame::Reconstruct(std::uint32_t n) {
       }
       break;
     case 4: {
-      // Orders 0, 1 and 2, chosen per sample by which one had the smallest
-      // recent error: each cost is a sum over a ring of 16 decaying errors.
-      // Ties go to the higher order.
-      std::int32_t cost[3] = {0, 0, 0};
-      std::int32_t ring[3][16] = {};
-      std::uint32_t p = 0;  // previous sample
-      std::uint32_t d = 0;  // previous first difference
+      audio::OrderSelector selector;
       for (std::uint32_t i = 0; i < n; ++i) {
-        std::uint32_t v;
-        if (cost[0] < cost[1] && cost[0] < cost[2]) {
-          v = ToUnsigned(r[i]);
-        } else if (cost[1] < cost[2]) {
-          v = p + ToUnsigned(r[i]);
-        } else {
-          v = p + d + ToUnsigned(r[i]);
-        }
-        const std::uint32_t e1 = v - p;
-        const std::uint32_t errors[3] = {v, e1, e1 - d};
-        d = e1;
-        p = v;
+        const std::uint32_t v = selector.Prediction() + ToUnsigned(r[i]);
+        selector.Update(i, v);
         s[i] = ToSigned(v);
-        const std::uint32_t k = i & 15;
-        for (std::uint32_t t = 0; t < 3; ++t) {
-          const std::uint32_t e = Magnitude(ToSigned(errors[t]));
-          cost[t] = ToSigned(ToUnsigned(cost[t]) - ToUnsigned(ring[t][k]) + e);
-          ring[t][k] = ToSigned(ToUnsigned(ring[t][k]) + e) >> 1;
-        }
       }
       break;
     }

@@ -1,0 +1,146 @@
+// Header, raw parts, 16-bit frames and the 8-bit path of a method-5 stream.
+#include "packer/audio/AudioEncoder.h"
+
+#include <memory>
+
+#include "codecs/audio/Method5Decoder.h"
+#include "codecs/audio/StereoModes.h"
+#include "crypto/Crc32.h"
+#include "packer/audio/ByteSampleCoder.h"
+#include "packer/audio/ChannelCoder.h"
+#include "packer/lz/LzBitWriter.h"
+
+namespace lbx {
+
+namespace {
+
+constexpr std::uint32_t kFrameSamples = Method5Decoder::kFrameSamples;
+constexpr std::uint32_t kStereoModes = 4;
+
+void PutBytes(LzBitWriter& out, const std::uint8_t* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) out.PutByte(bytes[i]);
+}
+
+std::int32_t Sample16(const std::uint8_t* p) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+}
+
+class FrameWriter {
+ public:
+  FrameWriter(const AudioEncoderOptions& options, std::uint32_t channels)
+      : channels_(channels),
+        stereo_(channels == 2 && !options.independentStereo),
+        coder_(AudioSearchForLevel(options.level)),
+        samples_(stereo_ ? 4 : channels),
+        codings_(stereo_ ? 4 : channels) {
+    for (std::vector<std::int32_t>& s : samples_) s.resize(kFrameSamples);
+  }
+
+  // One frame of n samples per channel from the interleaved bytes.
+  void Write(LzBitWriter& out, const std::uint8_t* bytes, std::uint32_t n) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      for (std::uint32_t ch = 0; ch < channels_; ++ch) samples_[ch][i] = Sample16(bytes + 2 * (i * channels_ + ch));
+    }
+    std::uint32_t mode = 0;
+    std::uint32_t first = 0;
+    std::uint32_t second = 1;
+    if (stereo_) {
+      // Left, right, side and mid, each coded once; a mode is a pair of them.
+      for (std::uint32_t i = 0; i < n; ++i) {
+        std::int32_t a;
+        std::int32_t b;
+        audio::LeftRightToStereo(3, samples_[0][i], samples_[1][i], &a, &b);
+        samples_[2][i] = b;
+        samples_[3][i] = a;
+      }
+      for (std::uint32_t c = 0; c < 4; ++c) coder_.Code(samples_[c].data(), n, &codings_[c]);
+      // Channel A and B of each mode: left right, left side, right side, mid side.
+      static constexpr std::uint32_t kPairs[kStereoModes][2] = {{0, 1}, {0, 2}, {1, 2}, {3, 2}};
+      std::uint64_t best = UINT64_MAX;
+      for (std::uint32_t m = 0; m < kStereoModes; ++m) {
+        const std::uint64_t bits = codings_[kPairs[m][0]].bits + codings_[kPairs[m][1]].bits;
+        if (bits < best) {
+          best = bits;
+          mode = m;
+        }
+      }
+      first = kPairs[mode][0];
+      second = kPairs[mode][1];
+    } else {
+      for (std::uint32_t ch = 0; ch < channels_; ++ch) coder_.Code(samples_[ch].data(), n, &codings_[ch]);
+    }
+
+    out.PutBit(n != kFrameSamples ? 1 : 0);
+    out.Put(mode, 2);
+    if (n != kFrameSamples) out.Put(n, 13);
+    if (stereo_) {
+      ChannelCoder::Write(out, codings_[first], n);
+      ChannelCoder::Write(out, codings_[second], n);
+    } else {
+      for (std::uint32_t ch = 0; ch < channels_; ++ch) ChannelCoder::Write(out, codings_[ch], n);
+    }
+  }
+
+ private:
+  std::uint32_t channels_;
+  bool stereo_;
+  ChannelCoder coder_;
+  std::vector<std::vector<std::int32_t>> samples_;
+  std::vector<ChannelCoding> codings_;
+};
+
+}  // namespace
+
+ResultCode EncodeAudio(std::span<const std::uint8_t> file, const AudioLayout& layout,
+                       const AudioEncoderOptions& options, AudioPackedStream* stream) {
+  const std::uint32_t channels = layout.channels;
+  if (channels == 0 || channels > Method5Decoder::kMaxChannels ||
+      (layout.bitsPerSample != 8 && layout.bitsPerSample != 16) ||
+      static_cast<std::uint64_t>(layout.leadBytes) + layout.sampleBytes + layout.trailBytes != file.size() ||
+      layout.sampleBytes % AudioFrameUnit(channels, layout.bitsPerSample) != 0) {
+    return kResultInvalidArgument;
+  }
+
+  std::uint8_t header[Method5Decoder::kHeaderBytes] = {};
+  const std::uint32_t lengths[3] = {layout.leadBytes, layout.trailBytes, layout.sampleBytes};
+  for (std::uint32_t f = 0; f < 3; ++f) {
+    for (std::uint32_t b = 0; b < 4; ++b) header[4 * f + b] = static_cast<std::uint8_t>(lengths[f] >> (8 * b));
+  }
+  header[12] = static_cast<std::uint8_t>(channels);
+  header[13] = static_cast<std::uint8_t>(layout.bitsPerSample);
+  header[14] = options.independentStereo && channels == 2 && layout.bitsPerSample == 16 ? 1 : 0;
+
+  LzBitWriter out;
+  PutBytes(out, header, sizeof header);
+  const std::uint8_t* lead = file.data();
+  const std::uint8_t* samples = lead + layout.leadBytes;
+  const std::uint8_t* trail = samples + layout.sampleBytes;
+  PutBytes(out, lead, layout.leadBytes);
+  if (layout.bitsPerSample == 16) {
+    auto frames = std::make_unique<FrameWriter>(options, channels);
+    const std::uint32_t frameUnit = 2 * channels;
+    for (std::uint32_t done = 0; done < layout.sampleBytes;) {
+      const std::uint32_t left = (layout.sampleBytes - done) / frameUnit;
+      const std::uint32_t n = left < kFrameSamples ? left : kFrameSamples;
+      frames->Write(out, samples + done, n);
+      done += n * frameUnit;
+    }
+  } else {
+    const std::vector<std::uint8_t> coded = EncodeByteSamples({samples, layout.sampleBytes}, channels);
+    PutBytes(out, coded.data(), coded.size());
+  }
+  PutBytes(out, trail, layout.trailBytes);
+
+  stream->bytes = out.Finish();
+  std::uint32_t crc = Crc32Update(0xFFFFFFFFu, header, sizeof header);
+  // Crc32Update takes 32-bit lengths.
+  for (std::size_t at = 0; at < file.size();) {
+    const std::size_t piece = file.size() - at < 0x40000000u ? file.size() - at : 0x40000000u;
+    crc = Crc32Update(crc, file.data() + at, static_cast<std::uint32_t>(piece));
+    at += piece;
+  }
+  stream->dataCrc = crc;
+  return kResultOk;
+}
+
+}  // namespace lbx
