@@ -1,6 +1,7 @@
 // Header, raw parts, 16-bit frames and the 8-bit path of a method-5 stream.
 #include "packer/audio/AudioEncoder.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "codecs/audio/Method5Decoder.h"
@@ -16,6 +17,9 @@ namespace {
 
 constexpr std::uint32_t kFrameSamples = Method5Decoder::kFrameSamples;
 constexpr std::uint32_t kStereoModes = 4;
+// Channel A and B of each mode among left, right, side and mid: left right,
+// left side, right side, mid side.
+constexpr std::uint32_t kPairs[kStereoModes][2] = {{0, 1}, {0, 2}, {1, 2}, {3, 2}};
 
 void PutBytes(LzBitWriter& out, const std::uint8_t* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) out.PutByte(bytes[i]);
@@ -30,7 +34,8 @@ class FrameWriter {
   FrameWriter(const AudioEncoderOptions& options, std::uint32_t channels)
       : channels_(channels),
         stereo_(channels == 2 && !options.independentStereo),
-        coder_(AudioSearchForLevel(options.level)),
+        search_(AudioSearchForLevel(options.level)),
+        coder_(search_),
         samples_(stereo_ ? 4 : channels),
         codings_(stereo_ ? 4 : channels) {
     for (std::vector<std::int32_t>& s : samples_) s.resize(kFrameSamples);
@@ -53,14 +58,24 @@ class FrameWriter {
         samples_[2][i] = b;
         samples_[3][i] = a;
       }
-      for (std::uint32_t c = 0; c < 4; ++c) coder_.Code(samples_[c].data(), n, &codings_[c]);
-      // Channel A and B of each mode: left right, left side, right side, mid side.
-      static constexpr std::uint32_t kPairs[kStereoModes][2] = {{0, 1}, {0, 2}, {1, 2}, {3, 2}};
+      // Every signal with the fixed predictors; the linear predictors for
+      // the signals of the modes that look best so far.
+      for (std::uint32_t c = 0; c < 4; ++c) coder_.CodeFixed(samples_[c].data(), n, &codings_[c]);
+      std::uint32_t order[kStereoModes] = {0, 1, 2, 3};
+      auto modeBits = [&](std::uint32_t m) { return codings_[kPairs[m][0]].bits + codings_[kPairs[m][1]].bits; };
+      std::sort(order, order + kStereoModes, [&](std::uint32_t a, std::uint32_t b) { return modeBits(a) < modeBits(b); });
+      bool searched[4] = {};
+      for (std::uint32_t t = 0; t < search_.stereoTrials && t < kStereoModes; ++t) {
+        for (const std::uint32_t c : kPairs[order[t]]) {
+          if (searched[c]) continue;
+          coder_.AddLpc(samples_[c].data(), n, &codings_[c]);
+          searched[c] = true;
+        }
+      }
       std::uint64_t best = UINT64_MAX;
       for (std::uint32_t m = 0; m < kStereoModes; ++m) {
-        const std::uint64_t bits = codings_[kPairs[m][0]].bits + codings_[kPairs[m][1]].bits;
-        if (bits < best) {
-          best = bits;
+        if (modeBits(m) < best) {
+          best = modeBits(m);
           mode = m;
         }
       }
@@ -84,6 +99,7 @@ class FrameWriter {
  private:
   std::uint32_t channels_;
   bool stereo_;
+  AudioSearch search_;
   ChannelCoder coder_;
   std::vector<std::vector<std::int32_t>> samples_;
   std::vector<ChannelCoding> codings_;

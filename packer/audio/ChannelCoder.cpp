@@ -16,57 +16,105 @@ using audio::Magnitude;
 using audio::ToSigned;
 using audio::ToUnsigned;
 
-constexpr std::uint32_t kFixedPredictors = 5;  // 0 to 3 polynomial, 4 the per-sample choice
+constexpr std::uint32_t kResidualBlock = 64;
+constexpr std::uint32_t kPadding = 4;  // zero samples before a frame's first
 constexpr std::uint32_t kFixedFieldBits = 1 + 3;
 constexpr std::uint32_t kLpcFieldBits = 1 + 5 + 6 + 4 + 1;  // flag, order, width, shift, pre-filter
 
+// Coarse coefficients win more often than not: a bit less of precision
+// saves a bit on every coefficient of every frame, while the residuals hardly
+// notice. Level 9 tries shifts from 12 down to 4.
 constexpr AudioSearch kLevels[9] = {
-    // lpc, max order, windows, order trials, shift trials, pre-filter, exhaustive Rice
-    {false, 0, 0, 0, 0, false, false},
-    {true, 8, 1, 1, 1, false, false},
-    {true, 12, 1, 1, 1, false, false},
-    {true, 12, 1, 2, 1, true, false},
-    {true, 16, 2, 2, 1, true, false},
-    {true, 20, 3, 2, 2, true, false},
-    {true, 24, 4, 3, 2, true, false},
-    {true, 32, 5, 3, 3, true, true},
-    {true, 32, 6, 4, 4, true, true},
+    // lpc, max order, windows, order trials, first shift, shift trials, pre-filter, exhaustive Rice,
+    // stereo trials, adaptive margin
+    {false, 0, 0, 0, 0, 0, false, false, 4, 0.02},
+    {true, 8, 1, 1, 9, 1, false, false, 1, 0.02},
+    {true, 12, 1, 1, 9, 1, false, false, 1, 0.02},
+    {true, 12, 1, 2, 9, 1, false, false, 1, 0.02},
+    {true, 16, 1, 2, 9, 1, false, false, 2, 0.02},
+    {true, 20, 2, 2, 10, 2, true, false, 2, 0.05},
+    {true, 24, 3, 3, 11, 3, true, false, 4, 0.08},
+    {true, 32, 5, 3, 12, 5, true, true, 4, 0.15},
+    {true, 32, 6, 4, 12, 9, true, true, 4, 1.0},
 };
 
+// x[-3] to x[-1] are 0 (the frame starts from silence).
 void FixedResiduals(std::uint32_t predictor, const std::int32_t* x, std::uint32_t n, std::int32_t* r) {
-  std::uint32_t s1 = 0;
-  std::uint32_t s2 = 0;
-  std::uint32_t s3 = 0;
-  if (predictor == 4) {
-    audio::OrderSelector selector;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      r[i] = ToSigned(ToUnsigned(x[i]) - selector.Prediction());
-      selector.Update(i, ToUnsigned(x[i]));
+  const std::int32_t* x1 = x - 1;
+  const std::int32_t* x2 = x - 2;
+  const std::int32_t* x3 = x - 3;
+  switch (predictor) {
+    case 0:
+      for (std::uint32_t i = 0; i < n; ++i) r[i] = x[i];
+      break;
+    case 1:
+      for (std::uint32_t i = 0; i < n; ++i) r[i] = ToSigned(ToUnsigned(x[i]) - ToUnsigned(x1[i]));
+      break;
+    case 2:
+      for (std::uint32_t i = 0; i < n; ++i) {
+        r[i] = ToSigned(ToUnsigned(x[i]) - 2 * ToUnsigned(x1[i]) + ToUnsigned(x2[i]));
+      }
+      break;
+    case 3:
+      for (std::uint32_t i = 0; i < n; ++i) {
+        r[i] = ToSigned(ToUnsigned(x[i]) - 3 * ToUnsigned(x1[i]) + 3 * ToUnsigned(x2[i]) - ToUnsigned(x3[i]));
+      }
+      break;
+    default: {
+      audio::OrderSelector selector;
+      for (std::uint32_t i = 0; i < n; ++i) {
+        r[i] = ToSigned(ToUnsigned(x[i]) - selector.Prediction());
+        selector.Update(i, ToUnsigned(x[i]));
+      }
+      break;
     }
-    return;
-  }
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const std::uint32_t v = ToUnsigned(x[i]);
-    std::uint32_t prediction = 0;
-    switch (predictor) {
-      case 1: prediction = s1; break;
-      case 2: prediction = 2 * s1 - s2; break;
-      case 3: prediction = 3 * s1 - 3 * s2 + s3; break;
-      default: break;
-    }
-    r[i] = ToSigned(v - prediction);
-    s3 = s2;
-    s2 = s1;
-    s1 = v;
   }
 }
 
-// The linear predictor's residuals of t: the first `order` are t itself.
+// The magnitude sums of the residuals of predictors 0 to 3, in one pass.
+void FixedMagnitudes(const std::int32_t* x, std::uint32_t n, std::uint64_t* sums) {
+  const std::int32_t* x1 = x - 1;
+  const std::int32_t* x2 = x - 2;
+  const std::int32_t* x3 = x - 3;
+  std::uint64_t s0 = 0;
+  std::uint64_t s1 = 0;
+  std::uint64_t s2 = 0;
+  std::uint64_t s3 = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::int32_t e0 = x[i];
+    const std::int32_t e1 = e0 - x1[i];
+    const std::int32_t e2 = e1 - (x1[i] - x2[i]);
+    const std::int32_t e3 = e2 - (x1[i] - 2 * x2[i] + x3[i]);
+    s0 += Magnitude(e0);
+    s1 += Magnitude(e1);
+    s2 += Magnitude(e2);
+    s3 += Magnitude(e3);
+  }
+  sums[0] = s0;
+  sums[1] = s1;
+  sums[2] = s2;
+  sums[3] = s3;
+}
+
+// The linear predictor's residuals of t: the first `order` are t itself. The
+// sums run over blocks of samples one coefficient at a time, which the
+// vectoriser takes (a block may read past the frame's end into the padding
+// of the buffer); the wrapped 32-bit arithmetic is the decoder's.
 void LpcResiduals(const std::int32_t* t, std::uint32_t n, const std::int32_t* coefficients, std::uint32_t order,
                   std::uint32_t shift, std::int32_t* r) {
+  constexpr std::uint32_t kBlock = kResidualBlock;
   for (std::uint32_t i = 0; i < order && i < n; ++i) r[i] = t[i];
-  for (std::uint32_t i = order; i < n; ++i) {
-    r[i] = ToSigned(ToUnsigned(t[i]) - audio::LinearPrediction(coefficients, order, t + i, shift));
+  for (std::uint32_t start = order; start < n; start += kBlock) {
+    const std::uint32_t count = n - start < kBlock ? n - start : kBlock;
+    std::uint32_t sums[kBlock] = {};
+    for (std::uint32_t j = 0; j < order; ++j) {
+      const std::uint32_t c = ToUnsigned(coefficients[j]);
+      const std::int32_t* history = t + start - 1 - j;
+      for (std::uint32_t b = 0; b < kBlock; ++b) sums[b] += c * ToUnsigned(history[b]);
+    }
+    for (std::uint32_t b = 0; b < count; ++b) {
+      r[start + b] = ToSigned(ToUnsigned(t[start + b]) - ToUnsigned(ToSigned(sums[b]) >> shift));
+    }
   }
 }
 
@@ -78,7 +126,8 @@ ChannelCoder::ChannelCoder(const AudioSearch& search)
     : search_(search),
       trial_(ChannelFrame::kMaxSamples),
       filtered_(ChannelFrame::kMaxSamples),
-      unfiltered_(ChannelFrame::kMaxSamples) {}
+      unfiltered_(ChannelFrame::kMaxSamples + kResidualBlock),
+      padded_(kPadding + ChannelFrame::kMaxSamples) {}
 
 const double* ChannelCoder::Window(std::uint32_t index, std::uint32_t n) {
   if (windowLength_[index] != n) {
@@ -91,7 +140,20 @@ const double* ChannelCoder::Window(std::uint32_t index, std::uint32_t n) {
 
 void ChannelCoder::Consider(std::uint32_t n, std::uint64_t fieldBits, const ChannelCoding& fields,
                             ChannelCoding* best) {
-  const RiceChoice rice = ChooseRice(trial_.data(), n, search_.exhaustiveRice);
+  RiceChoice rice = ChooseFixedRice(trial_.data(), n, search_.exhaustiveRice);
+  // The adaptive code is a serial walk, so only codings whose fixed code is
+  // near the best fixed code get it.
+  const std::uint64_t fixedBits = fieldBits + rice.bits;
+  const bool nearBest =
+      static_cast<double>(fixedBits) < static_cast<double>(best->fixedCodeBits) * (1 + search_.adaptiveMargin);
+  if (fixedBits < best->fixedCodeBits) best->fixedCodeBits = fixedBits;
+  if (nearBest) {
+    const std::uint64_t adaptive = AdaptiveRiceBits(trial_.data(), n);
+    if (adaptive < rice.bits) {
+      rice.adaptive = true;
+      rice.bits = adaptive;
+    }
+  }
   const std::uint64_t bits = fieldBits + rice.bits;
   if (bits >= best->bits) return;
   best->lpc = fields.lpc;
@@ -108,14 +170,32 @@ void ChannelCoder::Consider(std::uint32_t n, std::uint64_t fieldBits, const Chan
 }
 
 void ChannelCoder::Code(const std::int32_t* samples, std::uint32_t n, ChannelCoding* best) {
+  CodeFixed(samples, n, best);
+  AddLpc(samples, n, best);
+}
+
+void ChannelCoder::CodeFixed(const std::int32_t* samples, std::uint32_t n, ChannelCoding* best) {
   best->bits = UINT64_MAX;
+  best->fixedCodeBits = UINT64_MAX;
   best->residuals.resize(ChannelFrame::kMaxSamples);
+  // The polynomial predictors ranked by their magnitude sums; the best two
+  // are coded, the best first, so that the adaptive code is counted for the
+  // other only when it comes close. Then the per-sample choice.
+  std::int32_t* x = padded_.data() + kPadding;
+  std::copy(samples, samples + n, x);
+  std::uint64_t sums[4];
+  FixedMagnitudes(x, n, sums);
+  std::uint32_t ranked[4] = {0, 1, 2, 3};
+  std::sort(ranked, ranked + 4, [&](std::uint32_t a, std::uint32_t b) { return sums[a] < sums[b]; });
   ChannelCoding fields;
-  for (std::uint32_t p = 0; p < kFixedPredictors; ++p) {
-    FixedResiduals(p, samples, n, trial_.data());
+  for (const std::uint32_t p : {ranked[0], ranked[1], 4u}) {
+    FixedResiduals(p, x, n, trial_.data());
     fields.fixedPredictor = p;
     Consider(n, kFixedFieldBits, fields, best);
   }
+}
+
+void ChannelCoder::AddLpc(const std::int32_t* samples, std::uint32_t n, ChannelCoding* best) {
   if (!search_.lpc || n <= 2) return;
 
   // The linear predictor works on the samples before the decoder's post-filter.
@@ -165,13 +245,12 @@ void ChannelCoder::TryLpc(std::uint32_t n, const double* weights, ChannelCoding*
   for (std::uint32_t o = 0; o < trials; ++o) {
     const std::uint32_t order = ranked[o];
     const double* a = candidates_.coefficients[order];
-    // The largest shift at which the prediction sum cannot leave 31 bits.
-    double gain = 0;
-    for (std::uint32_t j = 0; j < order; ++j) gain += std::fabs(a[j]);
-    std::uint32_t top = kLpcMaxShift;
-    while (top > 0 && gain * largest * std::ldexp(1.0, static_cast<int>(top)) >= 1073741824.0) --top;
+    // The decoder sums the products in 32 bits: about the prediction times
+    // 2^shift, so the shift must leave room for the loudest sample.
+    std::uint32_t top = std::min(search_.firstShift, kLpcMaxShift);
+    while (top > 0 && 2.0 * largest * std::ldexp(1.0, static_cast<int>(top)) >= 2147483648.0) --top;
     for (std::uint32_t s = 0; s < search_.shiftTrials && s <= top; ++s) {
-      const std::uint32_t shift = top >= 2 * s ? top - 2 * s : 0;
+      const std::uint32_t shift = top - s;
       fields.order = order;
       fields.shift = shift;
       if (!QuantiseLpc(a, order, shift, fields.coefficients, &fields.coefficientBits)) continue;

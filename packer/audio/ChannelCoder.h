@@ -24,9 +24,12 @@ struct AudioSearch {
   std::uint32_t maxOrder = 12;
   std::uint32_t windows = 1;      // the first this many of LpcWindow
   std::uint32_t orderTrials = 2;  // estimated-best orders per window coded for real
-  std::uint32_t shiftTrials = 1;  // shifts tried, from the largest that is safe downwards
+  std::uint32_t firstShift = 10;  // the first shift tried (lowered when the samples are too loud for it)
+  std::uint32_t shiftTrials = 1;  // shifts tried, firstShift and then one lower each
   bool preFilter = true;          // also try the residual pre-filter
   bool exhaustiveRice = false;    // every fixed Rice parameter, not just the three near the mean
+  std::uint32_t stereoTrials = 4;  // stereo modes (best by their fixed predictors) searched with linear ones
+  double adaptiveMargin = 0.04;   // the adaptive code is counted for codings within this share of the best
 };
 
 // Level 1 to 9.
@@ -42,6 +45,7 @@ struct ChannelCoding {
   std::int32_t coefficients[kLpcMaxOrder] = {};
   RiceChoice rice;
   std::uint64_t bits = 0;  // the channel's whole share of the frame
+  std::uint64_t fixedCodeBits = 0;  // the smallest coding with a fixed Rice parameter seen
   std::vector<std::int32_t> residuals;
 };
 
@@ -51,6 +55,9 @@ class ChannelCoder {
 
   // The smallest coding found for n samples (1 to 4608) that fit 17 bits.
   void Code(const std::int32_t* samples, std::uint32_t n, ChannelCoding* best);
+  // The same in two steps: the fixed predictors, then the linear ones.
+  void CodeFixed(const std::int32_t* samples, std::uint32_t n, ChannelCoding* best);
+  void AddLpc(const std::int32_t* samples, std::uint32_t n, ChannelCoding* best);
 
   static void Write(LzBitWriter& out, const ChannelCoding& coding, std::uint32_t n);
 
@@ -63,6 +70,7 @@ class ChannelCoder {
   std::vector<std::int32_t> trial_;
   std::vector<std::int32_t> filtered_;
   std::vector<std::int32_t> unfiltered_;  // the samples without the post-filter
+  std::vector<std::int32_t> padded_;      // the samples behind a few zeros
   std::vector<double> windows_[kLpcWindowCount];
   std::uint32_t windowLength_[kLpcWindowCount] = {};
   LpcCandidates candidates_;

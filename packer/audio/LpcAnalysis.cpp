@@ -62,9 +62,15 @@ void AnalyseLpc(const std::int32_t* samples, std::uint32_t n, const double* wind
 
   double r[kLpcMaxOrder + 1];
   for (std::uint32_t lag = 0; lag <= maxOrder; ++lag) {
-    double sum = 0;
-    for (std::uint32_t i = lag; i < n; ++i) sum += x[i] * x[i - lag];
-    r[lag] = sum;
+    // Four sums side by side: one long chain of additions would wait on
+    // every add's latency.
+    double sums[4] = {0, 0, 0, 0};
+    std::uint32_t i = lag;
+    for (; i + 4 <= n; i += 4) {
+      for (std::uint32_t u = 0; u < 4; ++u) sums[u] += x[i + u] * x[i + u - lag];
+    }
+    for (; i < n; ++i) sums[0] += x[i] * x[i - lag];
+    r[lag] = (sums[0] + sums[1]) + (sums[2] + sums[3]);
   }
   out->maxOrder = 0;
   out->errors[0] = r[0];

@@ -20,9 +20,12 @@ struct RiceChoice {
   std::uint64_t bits = 0;   // everything from the adaptive flag to the last residual
 };
 
-// The cheaper code for n residuals; exhaustive tries every fixed parameter
-// instead of the three around the mean's.
-RiceChoice ChooseRice(const std::int32_t* residuals, std::uint32_t n, bool exhaustive);
+// The best fixed parameter for n residuals and its exact bits; exhaustive
+// tries every parameter instead of the three around the mean's.
+RiceChoice ChooseFixedRice(const std::int32_t* residuals, std::uint32_t n, bool exhaustive);
+
+// The exact bits of the adaptive code (flag included).
+std::uint64_t AdaptiveRiceBits(const std::int32_t* residuals, std::uint32_t n);
 
 // The adaptive flag, the parameter if fixed, and the n residuals.
 void WriteResiduals(LzBitWriter& out, const std::int32_t* residuals, std::uint32_t n, const RiceChoice& choice);
