@@ -18,23 +18,18 @@ struct AdaptiveRice {
 
   std::uint32_t Parameter() const { return j >= 2 ? j - 1 : 0; }
 
-  // After a value of this magnitude. Branch-free: the step is as good as
-  // random from value to value.
+  // After a value of this magnitude. Branch-free, since the step is as good
+  // as random from value to value, and the thresholds are shifts, not a
+  // table: a load would sit on the chain from one state to the next.
   void Update(std::uint32_t magnitude) {
     acc = ToSigned(ToUnsigned(acc) + magnitude - ToUnsigned(acc >> 5));
-    const std::uint32_t down = static_cast<std::uint32_t>(j > 0) & static_cast<std::uint32_t>(acc < kThresholds[j]);
+    const std::uint32_t down =
+        static_cast<std::uint32_t>(j > 0) & static_cast<std::uint32_t>(acc < ToSigned(1u << (j + 4)));
+    // State 27 has no step up (its shift is masked only to stay defined).
     const std::uint32_t up = (down ^ 1u) & static_cast<std::uint32_t>(j < kLastState) &
-                             static_cast<std::uint32_t>(acc >= kThresholds[j + 1]);
+                             static_cast<std::uint32_t>(acc >= ToSigned(1u << ((j + 5) & 31)));
     j = j + up - down;
   }
-
-  // 2^(j + 4) as signed values; the entry after the last state is never
-  // compared (state 27 has no step up).
-  static constexpr std::int32_t kThresholds[kLastState + 2] = {
-      16,        32,        64,        128,       256,        512,        1024,       2048,
-      4096,      8192,      16384,     32768,     65536,      131072,     262144,     524288,
-      1048576,   2097152,   4194304,   8388608,   16777216,   33554432,   67108864,   134217728,
-      268435456, 536870912, 1073741824, ToSigned(0x80000000u), 0};
 
   std::int32_t acc = 16384;
   std::uint32_t j = 10;

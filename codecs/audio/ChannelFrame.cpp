@@ -43,7 +43,22 @@ bool ReadQuotient(BitReader& bits, ResultCode* result, std::uint32_t limit, std:
 }
 
 // One residual with Rice parameter k (0 to 26): sign, unary quotient, k bits.
-bool ReadResidual(BitReader& bits, ResultCode* result, std::uint32_t k, std::int32_t* value) {
+// Most residuals fit the 32-bit look-ahead whole and take one Skip.
+inline bool ReadResidual(BitReader& bits, ResultCode* result, std::uint32_t k, std::int32_t* value) {
+  const std::uint32_t window = bits.Peek();
+  const std::uint32_t afterSign = window << 1;
+  if (afterSign != 0) {
+    const std::uint32_t zeros = static_cast<std::uint32_t>(std::countl_zero(afterSign));
+    const std::uint32_t length = zeros + 2 + k;
+    if (length <= 32) {
+      const std::uint32_t low =
+          static_cast<std::uint32_t>((static_cast<std::uint64_t>(window) << length) >> 32) & ((1u << k) - 1);
+      const std::uint32_t magnitude = (zeros << k) | low;
+      *value = ToSigned((window >> 31) != 0 ? 0u - magnitude : magnitude);
+      bits.Skip(length);
+      return true;
+    }
+  }
   const std::uint32_t negative = bits.ReadFlag();
   std::uint32_t quotient;
   if (!ReadQuotient(bits, result, 0xFFFFFFFFu >> k, &quotient)) return false;

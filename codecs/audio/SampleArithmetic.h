@@ -19,7 +19,9 @@ constexpr std::uint32_t Magnitude(std::int32_t value) {
 }
 
 // What the linear predictor adds to the residual: the wrapped sum of
-// coefficients[j] * history[-1 - j], arithmetically shifted right.
+// coefficients[j] * history[-1 - j], arithmetically shifted right. The sum
+// runs from the oldest sample to the newest, so that the products of one
+// sample need not wait for the sample just before it.
 inline std::uint32_t LinearPrediction(const std::int32_t* coefficients, std::uint32_t order,
                                       const std::int32_t* history, std::uint32_t shift) {
   std::uint32_t sum = 0;

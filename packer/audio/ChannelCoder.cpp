@@ -27,11 +27,11 @@ constexpr std::uint32_t kLpcFieldBits = 1 + 5 + 6 + 4 + 1;  // flag, order, widt
 constexpr AudioSearch kLevels[9] = {
     // lpc, max order, windows, order trials, first shift, shift trials, pre-filter, exhaustive Rice,
     // stereo trials, adaptive margin
-    {false, 0, 0, 0, 0, 0, false, false, 4, 0.02},
-    {true, 8, 1, 1, 9, 1, false, false, 1, 0.02},
-    {true, 12, 1, 1, 9, 1, false, false, 1, 0.02},
-    {true, 12, 1, 2, 9, 1, false, false, 1, 0.02},
-    {true, 16, 1, 2, 9, 1, false, false, 2, 0.02},
+    {false, 0, 0, 0, 0, 0, false, false, 4, -1},
+    {true, 6, 1, 1, 9, 1, false, false, 1, -1},
+    {true, 8, 1, 1, 9, 1, false, false, 1, -1},
+    {true, 10, 1, 1, 9, 1, false, false, 1, -1},
+    {true, 12, 1, 1, 9, 1, false, false, 1, -1},
     {true, 20, 2, 2, 10, 2, true, false, 2, 0.05},
     {true, 24, 3, 3, 11, 3, true, false, 4, 0.08},
     {true, 32, 5, 3, 12, 5, true, true, 4, 0.15},
@@ -141,9 +141,18 @@ const double* ChannelCoder::Window(std::uint32_t index, std::uint32_t n) {
 void ChannelCoder::Consider(std::uint32_t n, std::uint64_t fieldBits, const ChannelCoding& fields,
                             ChannelCoding* best) {
   RiceChoice rice = ChooseFixedRice(trial_.data(), n, search_.exhaustiveRice);
+  const std::uint64_t fixedBits = fieldBits + rice.bits;
+  if (search_.adaptiveMargin < 0) {
+    // Ranked by the fixed code alone; Settle counts the adaptive code for
+    // the winner.
+    if (fixedBits >= best->fixedCodeBits) return;
+    Take(fieldBits, fields, rice, best);
+    best->fixedCodeBits = fixedBits;
+    best->settled = false;
+    return;
+  }
   // The adaptive code is a serial walk, so only codings whose fixed code is
   // near the best fixed code get it.
-  const std::uint64_t fixedBits = fieldBits + rice.bits;
   const bool nearBest =
       static_cast<double>(fixedBits) < static_cast<double>(best->fixedCodeBits) * (1 + search_.adaptiveMargin);
   if (fixedBits < best->fixedCodeBits) best->fixedCodeBits = fixedBits;
@@ -154,8 +163,12 @@ void ChannelCoder::Consider(std::uint32_t n, std::uint64_t fieldBits, const Chan
       rice.bits = adaptive;
     }
   }
-  const std::uint64_t bits = fieldBits + rice.bits;
-  if (bits >= best->bits) return;
+  if (fieldBits + rice.bits >= best->bits) return;
+  Take(fieldBits, fields, rice, best);
+}
+
+void ChannelCoder::Take(std::uint64_t fieldBits, const ChannelCoding& fields, const RiceChoice& rice,
+                        ChannelCoding* best) {
   best->lpc = fields.lpc;
   best->fixedPredictor = fields.fixedPredictor;
   best->order = fields.order;
@@ -164,9 +177,19 @@ void ChannelCoder::Consider(std::uint32_t n, std::uint64_t fieldBits, const Chan
   best->preFilter = fields.preFilter;
   std::copy(fields.coefficients, fields.coefficients + kLpcMaxOrder, best->coefficients);
   best->rice = rice;
-  best->bits = bits;
+  best->bits = fieldBits + rice.bits;
   best->residuals.swap(trial_);
   trial_.resize(ChannelFrame::kMaxSamples);
+}
+
+void ChannelCoder::Settle(std::uint32_t n, ChannelCoding* best) {
+  if (best->settled) return;
+  best->settled = true;
+  const std::uint64_t adaptive = AdaptiveRiceBits(best->residuals.data(), n);
+  if (adaptive >= best->rice.bits) return;
+  best->bits = best->bits - best->rice.bits + adaptive;
+  best->rice.adaptive = true;
+  best->rice.bits = adaptive;
 }
 
 void ChannelCoder::Code(const std::int32_t* samples, std::uint32_t n, ChannelCoding* best) {
@@ -177,6 +200,7 @@ void ChannelCoder::Code(const std::int32_t* samples, std::uint32_t n, ChannelCod
 void ChannelCoder::CodeFixed(const std::int32_t* samples, std::uint32_t n, ChannelCoding* best) {
   best->bits = UINT64_MAX;
   best->fixedCodeBits = UINT64_MAX;
+  best->settled = true;
   best->residuals.resize(ChannelFrame::kMaxSamples);
   // The polynomial predictors ranked by their magnitude sums; the best two
   // are coded, the best first, so that the adaptive code is counted for the
@@ -193,6 +217,7 @@ void ChannelCoder::CodeFixed(const std::int32_t* samples, std::uint32_t n, Chann
     fields.fixedPredictor = p;
     Consider(n, kFixedFieldBits, fields, best);
   }
+  Settle(n, best);
 }
 
 void ChannelCoder::AddLpc(const std::int32_t* samples, std::uint32_t n, ChannelCoding* best) {
@@ -205,6 +230,7 @@ void ChannelCoder::AddLpc(const std::int32_t* samples, std::uint32_t n, ChannelC
     unfiltered_[i] = previous;
   }
   for (std::uint32_t w = 0; w < search_.windows; ++w) TryLpc(n, Window(w, n), best);
+  Settle(n, best);
 }
 
 void ChannelCoder::TryLpc(std::uint32_t n, const double* weights, ChannelCoding* best) {

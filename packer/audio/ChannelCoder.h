@@ -29,7 +29,9 @@ struct AudioSearch {
   bool preFilter = true;          // also try the residual pre-filter
   bool exhaustiveRice = false;    // every fixed Rice parameter, not just the three near the mean
   std::uint32_t stereoTrials = 4;  // stereo modes (best by their fixed predictors) searched with linear ones
-  double adaptiveMargin = 0.04;   // the adaptive code is counted for codings within this share of the best
+  // The adaptive code is counted for codings whose fixed code is within this
+  // share of the best fixed code; below 0, only for the best by the fixed code.
+  double adaptiveMargin = 0.04;
 };
 
 // Level 1 to 9.
@@ -46,6 +48,7 @@ struct ChannelCoding {
   RiceChoice rice;
   std::uint64_t bits = 0;  // the channel's whole share of the frame
   std::uint64_t fixedCodeBits = 0;  // the smallest coding with a fixed Rice parameter seen
+  bool settled = true;              // the adaptive code has been counted for the residuals
   std::vector<std::int32_t> residuals;
 };
 
@@ -63,6 +66,8 @@ class ChannelCoder {
 
  private:
   void Consider(std::uint32_t n, std::uint64_t fieldBits, const ChannelCoding& fields, ChannelCoding* best);
+  void Take(std::uint64_t fieldBits, const ChannelCoding& fields, const RiceChoice& rice, ChannelCoding* best);
+  void Settle(std::uint32_t n, ChannelCoding* best);
   void TryLpc(std::uint32_t n, const double* weights, ChannelCoding* best);
   const double* Window(std::uint32_t index, std::uint32_t n);
 
