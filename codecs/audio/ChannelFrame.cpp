@@ -67,6 +67,46 @@ inline bool ReadResidual(BitReader& bits, ResultCode* result, std::uint32_t k, s
   return true;
 }
 
+// n residuals with the fixed parameter k or the adaptive one. The loop keeps
+// the bit position in a register and takes each residual from a 64-bit load
+// of the buffer (57 bits or more past the position); a residual longer than
+// that, and those near the refill point, go through the reader.
+template <bool kAdaptive>
+bool ReadResiduals(BitReader& bits, ResultCode* result, std::uint32_t k, std::int32_t* out, std::uint32_t n) {
+  constexpr std::uint32_t kLoadedBits = 57;
+  // Below this position a whole residual still ends within the word at
+  // which the reader refills, so that SetBitPosition refills where Skip would.
+  constexpr std::uint32_t kFastEnd = BitReader::kRefillIndex * 32 - kLoadedBits;
+  audio::AdaptiveRice rice;
+  std::uint32_t i = 0;
+  while (i < n) {
+    const std::uint8_t* bytes = bits.StreamBytes();
+    std::uint32_t position = bits.BitPosition();
+    for (; i < n && position < kFastEnd; ++i) {
+      if (kAdaptive) k = rice.Parameter();
+      const std::uint64_t window = BitReader::Load64(bytes + (position >> 3)) << (position & 7);
+      const std::uint64_t afterSign = window << 1;
+      const std::uint32_t zeros = afterSign != 0 ? static_cast<std::uint32_t>(std::countl_zero(afterSign)) : 64;
+      const std::uint32_t length = zeros + 2 + k;
+      if (length > kLoadedBits) break;
+      // The low k bits (none for k = 0: the top bit of a right-shifted value is 0).
+      const std::uint32_t low = static_cast<std::uint32_t>(((window << (zeros + 2)) >> 1) >> (63 - k));
+      const std::uint32_t magnitude = (zeros << k) | low;
+      out[i] = ToSigned((window >> 63) != 0 ? 0u - magnitude : magnitude);
+      position += length;
+      if (kAdaptive) rice.Update(magnitude);
+    }
+    bits.SetBitPosition(position);
+    if (i == n) break;
+    // A long code, or one near the refill point: through the reader.
+    if (kAdaptive) k = rice.Parameter();
+    if (!ReadResidual(bits, result, k, &out[i])) return false;
+    if (kAdaptive) rice.Update(Magnitude(out[i]));
+    ++i;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ChannelFrame::Read(BitReader& bits, ResultCode* result, std::uint32_t n) {
@@ -88,22 +128,8 @@ bool ChannelFrame::Read(BitReader& bits, ResultCode* result, std::uint32_t n) {
   }
   adaptiveRice = bits.ReadFlag();
 
-  if (adaptiveRice == 0) {
-    const std::uint32_t k = bits.ReadBits(4);
-    for (std::uint32_t i = 0; i < n; ++i) {
-      if (!ReadResidual(bits, result, k, &residuals[i])) return false;
-    }
-    return true;
-  }
-
-  audio::AdaptiveRice rice;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    std::int32_t value;
-    if (!ReadResidual(bits, result, rice.Parameter(), &value)) return false;
-    residuals[i] = value;
-    rice.Update(Magnitude(value));
-  }
-  return true;
+  if (adaptiveRice == 0) return ReadResiduals<false>(bits, result, bits.ReadBits(4), residuals, n);
+  return ReadResiduals<true>(bits, result, 0, residuals, n);
 }
 
 void ChannelFrame::Reconstruct(std::uint32_t n) {

@@ -19,14 +19,23 @@ constexpr std::uint32_t Magnitude(std::int32_t value) {
 }
 
 // What the linear predictor adds to the residual: the wrapped sum of
-// coefficients[j] * history[-1 - j], arithmetically shifted right. The sum
-// runs from the oldest sample to the newest, so that the products of one
-// sample need not wait for the sample just before it.
+// coefficients[j] * history[-1 - j], arithmetically shifted right. Four
+// products a step in two sums: fewer loop steps, and the adds of one sum need
+// not wait on the other's.
 inline std::uint32_t LinearPrediction(const std::int32_t* coefficients, std::uint32_t order,
                                       const std::int32_t* history, std::uint32_t shift) {
-  std::uint32_t sum = 0;
-  for (std::uint32_t j = 0; j < order; ++j) sum += ToUnsigned(coefficients[j]) * ToUnsigned(*(history - 1 - j));
-  return ToUnsigned(ToSigned(sum) >> shift);
+  const std::int32_t* h = history - 1;
+  std::uint32_t even = 0;
+  std::uint32_t odd = 0;
+  std::uint32_t j = 0;
+  for (; j + 4 <= order; j += 4) {
+    even += ToUnsigned(coefficients[j]) * ToUnsigned(*(h - j)) +
+            ToUnsigned(coefficients[j + 2]) * ToUnsigned(*(h - j - 2));
+    odd += ToUnsigned(coefficients[j + 1]) * ToUnsigned(*(h - j - 1)) +
+           ToUnsigned(coefficients[j + 3]) * ToUnsigned(*(h - j - 3));
+  }
+  for (; j < order; ++j) even += ToUnsigned(coefficients[j]) * ToUnsigned(*(h - j));
+  return ToUnsigned(ToSigned(even + odd) >> shift);
 }
 
 // The fixed post-filter of linear-predicted samples adds this share of the

@@ -74,6 +74,7 @@ const WavCase kCases[] = {
     {"extensible format", {2, 16, true, {}, ListChunk()}, Signal::Steps, 3000, 0, 0.9},
     {"full-scale extremes", {2, 16}, Signal::Extremes, 6000, 0, 1.1},
     {"16-bit noise", {2, 16}, Signal::Noise, 6000, 0, 1.2},
+    {"clicks in silence", {2, 16}, Signal::Clicks, 60000, 0, 0.6},
     {"silence (two bits a sample at least)", {2, 16}, Signal::Silence, 10000, 0, 0.13},
     {"8-bit mono", {1, 8}, Signal::Tones, 20000, 0, 0.6},
     {"8-bit stereo", {2, 8}, Signal::Tones, 20000, 0, 0.6},

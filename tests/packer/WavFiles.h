@@ -73,7 +73,9 @@ inline std::vector<std::uint8_t> MakeWav(const WavSpec& spec, const std::vector<
   return file;
 }
 
-enum class Signal { Tones, Noise, Extremes, Silence, Steps };
+// Clicks: silence with a loud sample now and then, whose codes (thousands of
+// unary bits) cross the bit reader's refill points.
+enum class Signal { Tones, Noise, Extremes, Silence, Steps, Clicks };
 
 // count samples of every channel, interleaved, of 8 or 16 bits.
 inline std::vector<std::uint8_t> MakeSamples(Signal signal, std::uint32_t count, std::uint32_t channels,
@@ -98,6 +100,9 @@ inline std::vector<std::uint8_t> MakeSamples(Signal signal, std::uint32_t count,
           break;
         case Signal::Silence:
           v = 0;
+          break;
+        case Signal::Clicks:
+          v = (i + 3 * c) % 397 == 0 ? ((i / 397) % 2 == 0 ? 1.0 : -1.0) * (12000 + (i * 7) % 20000) : 0;
           break;
         case Signal::Steps:
           v = ((i / 700) % 2 == 0) ? 20000.0 * std::sin(i * 0.05) : static_cast<int>(random() % 8000) - 4000;
