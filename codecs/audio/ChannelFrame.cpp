@@ -9,6 +9,7 @@
 
 #include "codecs/DamagedData.h"
 #include "codecs/audio/AdaptiveRice.h"
+#include "codecs/audio/LinearPredictionSse41.h"
 #include "codecs/audio/OrderSelector.h"
 #include "codecs/audio/SampleArithmetic.h"
 
@@ -19,6 +20,9 @@ namespace {
 using audio::Magnitude;
 using audio::ToSigned;
 using audio::ToUnsigned;
+
+// From this order on the vector products beat the scalar ones.
+constexpr std::uint32_t kVectorOrder = 5;
 
 // The zero bits before the next one bit, which is consumed. A quotient above
 // limit would give a residual that does not fit 32 bits, which no sound stream
@@ -146,8 +150,12 @@ void ChannelFrame::Reconstruct(std::uint32_t n) {
     }
     const std::uint32_t head = order < n ? order : n;
     for (std::uint32_t i = 0; i < head; ++i) s[i] = r[i];
-    for (std::uint32_t i = order; i < n; ++i) {
-      s[i] = ToSigned(audio::LinearPrediction(coefficients, order, s + i, shift) + ToUnsigned(r[i]));
+    if (order >= kVectorOrder && CanPredictSse41()) {
+      PredictSse41(coefficients, order, shift, r, s, n);
+    } else {
+      for (std::uint32_t i = order; i < n; ++i) {
+        s[i] = ToSigned(audio::LinearPrediction(coefficients, order, s + i, shift) + ToUnsigned(r[i]));
+      }
     }
     std::int32_t previous = 0;  // the sample before its replacement
     for (std::uint32_t i = 0; i < n; ++i) {
