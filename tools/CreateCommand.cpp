@@ -186,8 +186,11 @@ std::uint32_t RunCreate(const CommandLine& line) {
       result = audio->Pack(item.sourcePath, entry.header, &packed);
       if (result == kResultFileAccess) PrintError("lbx: cannot read " + item.sourcePath + "\n");
       if (result == kResultInvalidArgument) {
-        PrintError("lbx: " + item.sourcePath + " " + audio->Problem() +
-                   "; method 5 packs PCM WAV files of 8- or 16-bit samples only\n");
+        // Not a sound file for method 5: the command line asks for what
+        // cannot be done.
+        writer.Abandon();
+        return UsageFailure(item.sourcePath + " " + audio->Problem() +
+                            "; method 5 packs PCM WAV files of 8- or 16-bit samples only");
       }
       if (result != kResultOk) break;
       MemoryDataSource bytes(packed);

@@ -48,7 +48,7 @@ TEST_F(AudioMethodTest, EachLevelComesBack) {
 TEST_F(AudioMethodTest, AFileThatIsNoWavIsRefusedByName) {
   WriteText(Path("src/readme.txt"), "not a sound\n");
   const ToolRun packed = Run({"a", "arc.lbx", "src", "-m5"});
-  EXPECT_NE(packed.exitCode, 0);
+  EXPECT_EQ(packed.exitCode, 7);
   EXPECT_NE(packed.err.find("readme.txt is not a RIFF/WAVE file"), std::string::npos) << packed.err;
   EXPECT_NE(packed.err.find("method 5 packs PCM WAV files"), std::string::npos) << packed.err;
   EXPECT_FALSE(fs::exists(Path("arc.lbx")));
