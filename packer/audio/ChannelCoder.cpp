@@ -203,8 +203,9 @@ void ChannelCoder::CodeFixed(const std::int32_t* samples, std::uint32_t n, Chann
   best->settled = true;
   best->residuals.resize(ChannelFrame::kMaxSamples);
   // The polynomial predictors ranked by their magnitude sums; the best two
-  // are coded, the best first, so that the adaptive code is counted for the
-  // other only when it comes close. Then the per-sample choice.
+  // (all four in an exhaustive search) are coded, the best first, so that the
+  // adaptive code is counted for the others only when they come close. Then
+  // the per-sample choice.
   std::int32_t* x = padded_.data() + kPadding;
   std::copy(samples, samples + n, x);
   std::uint64_t sums[4];
@@ -212,7 +213,9 @@ void ChannelCoder::CodeFixed(const std::int32_t* samples, std::uint32_t n, Chann
   std::uint32_t ranked[4] = {0, 1, 2, 3};
   std::sort(ranked, ranked + 4, [&](std::uint32_t a, std::uint32_t b) { return sums[a] < sums[b]; });
   ChannelCoding fields;
-  for (const std::uint32_t p : {ranked[0], ranked[1], 4u}) {
+  const std::uint32_t polynomials = search_.exhaustiveRice ? 4 : 2;
+  for (std::uint32_t t = 0; t <= polynomials; ++t) {
+    const std::uint32_t p = t < polynomials ? ranked[t] : 4;
     FixedResiduals(p, x, n, trial_.data());
     fields.fixedPredictor = p;
     Consider(n, kFixedFieldBits, fields, best);
