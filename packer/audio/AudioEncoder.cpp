@@ -59,7 +59,9 @@ class FrameWriter {
         samples_[3][i] = a;
       }
       // Every signal with the fixed predictors; the linear predictors for
-      // the signals of the modes that look best so far.
+      // the signals of the modes that look best so far. (A signal left
+      // without them may still count its fixed Rice code here, never less
+      // than its best.)
       for (std::uint32_t c = 0; c < 4; ++c) coder_.CodeFixed(samples_[c].data(), n, &codings_[c]);
       std::uint32_t order[kStereoModes] = {0, 1, 2, 3};
       auto modeBits = [&](std::uint32_t m) { return codings_[kPairs[m][0]].bits + codings_[kPairs[m][1]].bits; };
@@ -81,6 +83,8 @@ class FrameWriter {
       }
       first = kPairs[mode][0];
       second = kPairs[mode][1];
+      coder_.Settle(n, &codings_[first]);
+      coder_.Settle(n, &codings_[second]);
     } else {
       for (std::uint32_t ch = 0; ch < channels_; ++ch) coder_.Code(samples_[ch].data(), n, &codings_[ch]);
     }

@@ -220,11 +220,14 @@ void ChannelCoder::CodeFixed(const std::int32_t* samples, std::uint32_t n, Chann
     fields.fixedPredictor = p;
     Consider(n, kFixedFieldBits, fields, best);
   }
-  Settle(n, best);
 }
 
 void ChannelCoder::AddLpc(const std::int32_t* samples, std::uint32_t n, ChannelCoding* best) {
-  if (!search_.lpc || n <= 2) return;
+  if (search_.lpc && n > 2) TryLpcs(samples, n, best);
+  Settle(n, best);
+}
+
+void ChannelCoder::TryLpcs(const std::int32_t* samples, std::uint32_t n, ChannelCoding* best) {
 
   // The linear predictor works on the samples before the decoder's post-filter.
   std::int32_t previous = 0;
@@ -233,7 +236,6 @@ void ChannelCoder::AddLpc(const std::int32_t* samples, std::uint32_t n, ChannelC
     unfiltered_[i] = previous;
   }
   for (std::uint32_t w = 0; w < search_.windows; ++w) TryLpc(n, Window(w, n), best);
-  Settle(n, best);
 }
 
 void ChannelCoder::TryLpc(std::uint32_t n, const double* weights, ChannelCoding* best) {

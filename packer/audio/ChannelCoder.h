@@ -58,16 +58,19 @@ class ChannelCoder {
 
   // The smallest coding found for n samples (1 to 4608) that fit 17 bits.
   void Code(const std::int32_t* samples, std::uint32_t n, ChannelCoding* best);
-  // The same in two steps: the fixed predictors, then the linear ones.
+  // The same in two steps: the fixed predictors, then the linear ones. At
+  // the lower levels the bits after CodeFixed are those of the fixed Rice
+  // code; AddLpc or Settle counts the adaptive one.
   void CodeFixed(const std::int32_t* samples, std::uint32_t n, ChannelCoding* best);
   void AddLpc(const std::int32_t* samples, std::uint32_t n, ChannelCoding* best);
+  void Settle(std::uint32_t n, ChannelCoding* best);
 
   static void Write(LzBitWriter& out, const ChannelCoding& coding, std::uint32_t n);
 
  private:
   void Consider(std::uint32_t n, std::uint64_t fieldBits, const ChannelCoding& fields, ChannelCoding* best);
   void Take(std::uint64_t fieldBits, const ChannelCoding& fields, const RiceChoice& rice, ChannelCoding* best);
-  void Settle(std::uint32_t n, ChannelCoding* best);
+  void TryLpcs(const std::int32_t* samples, std::uint32_t n, ChannelCoding* best);
   void TryLpc(std::uint32_t n, const double* weights, ChannelCoding* best);
   const double* Window(std::uint32_t index, std::uint32_t n);
 
