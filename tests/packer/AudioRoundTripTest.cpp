@@ -44,7 +44,7 @@ class AudioPass {
 
 struct WavCase {
   const char* name;
-  WavSpec spec;
+  WavShape shape;
   Signal signal;
   std::uint32_t samples;    // per channel
   std::uint32_t extraBytes;  // sample bytes beyond the whole samples (an odd data chunk)
@@ -89,14 +89,14 @@ TEST(AudioRoundTripTest, EveryCaseComesBackAtEveryLevel) {
   for (const std::uint32_t level : {1u, 5u, 9u}) {
     for (const WavCase& c : kCases) {
       SCOPED_TRACE(std::string(c.name) + " at level " + std::to_string(level));
-      Bytes samples = MakeSamples(c.signal, c.samples, c.spec.channels, c.spec.bits, 7);
+      Bytes samples = MakeSamples(c.signal, c.samples, c.shape.channels, c.shape.bits, 7);
       for (std::uint32_t i = 0; i < c.extraBytes; ++i) samples.push_back(static_cast<std::uint8_t>(0x31 + i));
-      const Bytes file = MakeWav(c.spec, samples);
+      const Bytes file = MakeWav(c.shape, samples);
       AudioLayout layout;
       ASSERT_EQ(FindWavLayout(file, &layout), "");
-      EXPECT_EQ(layout.channels, c.spec.channels);
-      EXPECT_EQ(layout.bitsPerSample, c.spec.bits);
-      const std::size_t headerAndFormat = 12 + 8 + (c.spec.extensible ? 40 : 16) + c.spec.before.size() + 8;
+      EXPECT_EQ(layout.channels, c.shape.channels);
+      EXPECT_EQ(layout.bitsPerSample, c.shape.bits);
+      const std::size_t headerAndFormat = 12 + 8 + (c.shape.extensible ? 40 : 16) + c.shape.before.size() + 8;
       EXPECT_EQ(layout.leadBytes, headerAndFormat);
       EXPECT_EQ(layout.sampleBytes % AudioFrameUnit(layout.channels, layout.bitsPerSample), 0u);
       EXPECT_EQ(layout.leadBytes + layout.sampleBytes + layout.trailBytes, file.size());
@@ -169,9 +169,9 @@ TEST(AudioRoundTripTest, FileHeadersCarryMethodFiveOrStoreWhatDoesNotShrink) {
 }
 
 Bytes WithFormat(std::uint32_t channels, std::uint32_t bits, std::uint32_t tag, bool extensible) {
-  WavSpec spec{channels, bits, extensible};
+  WavShape shape{channels, bits, extensible};
   Bytes body = {'W', 'A', 'V', 'E'};
-  const Bytes format = Chunk("fmt ", FormatBody(spec, tag));
+  const Bytes format = Chunk("fmt ", FormatBody(shape, tag));
   body.insert(body.end(), format.begin(), format.end());
   const Bytes data = Chunk("data", Bytes(24, 1));
   body.insert(body.end(), data.begin(), data.end());

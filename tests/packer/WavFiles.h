@@ -12,8 +12,8 @@
 
 namespace lbx::test {
 
-struct WavSpec {
-  WavSpec(std::uint32_t channelCount, std::uint32_t sampleBits, bool isExtensible = false,
+struct WavShape {
+  WavShape(std::uint32_t channelCount, std::uint32_t sampleBits, bool isExtensible = false,
           std::vector<std::uint8_t> chunksBefore = {}, std::vector<std::uint8_t> bytesAfter = {})
       : channels(channelCount), bits(sampleBits), extensible(isExtensible), before(std::move(chunksBefore)),
         after(std::move(bytesAfter)) {}
@@ -37,18 +37,18 @@ inline std::vector<std::uint8_t> Chunk(const std::string& id, const std::vector<
   return out;
 }
 
-inline std::vector<std::uint8_t> FormatBody(const WavSpec& spec, std::uint32_t tag = 1) {
+inline std::vector<std::uint8_t> FormatBody(const WavShape& shape, std::uint32_t tag = 1) {
   std::vector<std::uint8_t> f;
-  const std::uint32_t align = spec.channels * spec.bits / 8;
-  PutLe(f, spec.extensible ? 0xFFFE : tag, 2);
-  PutLe(f, spec.channels, 2);
+  const std::uint32_t align = shape.channels * shape.bits / 8;
+  PutLe(f, shape.extensible ? 0xFFFE : tag, 2);
+  PutLe(f, shape.channels, 2);
   PutLe(f, 22050, 4);
   PutLe(f, 22050 * align, 4);
   PutLe(f, align, 2);
-  PutLe(f, spec.bits, 2);
-  if (spec.extensible) {
+  PutLe(f, shape.bits, 2);
+  if (shape.extensible) {
     PutLe(f, 22, 2);
-    PutLe(f, spec.bits, 2);
+    PutLe(f, shape.bits, 2);
     PutLe(f, 0, 4);
     PutLe(f, tag, 2);
     for (std::uint8_t b : {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}) {
@@ -59,14 +59,14 @@ inline std::vector<std::uint8_t> FormatBody(const WavSpec& spec, std::uint32_t t
 }
 
 // The whole file around the sample bytes (any count, odd ones too).
-inline std::vector<std::uint8_t> MakeWav(const WavSpec& spec, const std::vector<std::uint8_t>& samples) {
+inline std::vector<std::uint8_t> MakeWav(const WavShape& shape, const std::vector<std::uint8_t>& samples) {
   std::vector<std::uint8_t> body = {'W', 'A', 'V', 'E'};
-  const std::vector<std::uint8_t> format = Chunk("fmt ", FormatBody(spec));
+  const std::vector<std::uint8_t> format = Chunk("fmt ", FormatBody(shape));
   body.insert(body.end(), format.begin(), format.end());
-  body.insert(body.end(), spec.before.begin(), spec.before.end());
+  body.insert(body.end(), shape.before.begin(), shape.before.end());
   const std::vector<std::uint8_t> data = Chunk("data", samples);
   body.insert(body.end(), data.begin(), data.end());
-  body.insert(body.end(), spec.after.begin(), spec.after.end());
+  body.insert(body.end(), shape.after.begin(), shape.after.end());
   std::vector<std::uint8_t> file = {'R', 'I', 'F', 'F'};
   PutLe(file, static_cast<std::uint32_t>(body.size()), 4);
   file.insert(file.end(), body.begin(), body.end());
