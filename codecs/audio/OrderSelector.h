@@ -12,10 +12,13 @@ namespace lbx::audio {
 
 struct OrderSelector {
   // The prediction for the next sample (before its residual is added).
+  // Without branches: which order wins is as good as random from sample to
+  // sample.
   std::uint32_t Prediction() const {
-    if (cost[0] < cost[1] && cost[0] < cost[2]) return 0;
-    if (cost[1] < cost[2]) return p;
-    return p + d;
+    const std::uint32_t orderZero =
+        0u - (static_cast<std::uint32_t>(cost[0] < cost[1]) & static_cast<std::uint32_t>(cost[0] < cost[2]));
+    const std::uint32_t orderOne = 0u - static_cast<std::uint32_t>(cost[1] < cost[2]);
+    return ~orderZero & (p + (~orderOne & d));
   }
 
   // Takes sample i (its position picks the ring slot).

@@ -25,17 +25,17 @@ constexpr std::uint32_t kLpcFieldBits = 1 + 5 + 6 + 4 + 1;  // flag, order, widt
 // saves a bit on every coefficient of every frame, while the residuals hardly
 // notice. Level 9 tries shifts from 12 down to 4.
 constexpr AudioSearch kLevels[9] = {
-    // lpc, max order, windows, order trials, first shift, shift trials, pre-filter, exhaustive Rice,
-    // stereo trials, adaptive margin
-    {false, 0, 0, 0, 0, 0, false, false, 4, -1},
-    {true, 6, 1, 1, 9, 1, false, false, 1, -1},
-    {true, 8, 1, 1, 9, 1, false, false, 1, -1},
-    {true, 10, 1, 1, 9, 1, false, false, 1, -1},
-    {true, 12, 1, 1, 9, 1, false, false, 1, -1},
-    {true, 20, 2, 2, 10, 2, true, false, 2, 0.05},
-    {true, 24, 3, 3, 11, 3, true, false, 4, 0.08},
-    {true, 32, 5, 3, 12, 5, true, true, 4, 0.15},
-    {true, 32, 6, 4, 12, 9, true, true, 4, 1.0},
+    // lpc, max order, windows, order trials, first shift, shift trials, pre-filter, exhaustive,
+    // order selector, stereo trials, adaptive margin
+    {false, 0, 0, 0, 0, 0, false, false, true, 4, -1},
+    {true, 8, 1, 1, 9, 1, false, false, false, 1, -1},
+    {true, 12, 1, 1, 9, 1, false, false, false, 1, -1},
+    {true, 14, 1, 1, 9, 1, false, false, false, 1, -1},
+    {true, 16, 1, 1, 9, 1, false, false, false, 1, -1},
+    {true, 20, 2, 2, 10, 2, true, false, true, 2, 0.05},
+    {true, 24, 3, 3, 11, 3, true, false, true, 4, 0.08},
+    {true, 32, 5, 3, 12, 5, true, true, true, 4, 0.15},
+    {true, 32, 6, 4, 12, 9, true, true, true, 4, 1.0},
 };
 
 // x[-3] to x[-1] are 0 (the frame starts from silence).
@@ -205,7 +205,7 @@ void ChannelCoder::CodeFixed(const std::int32_t* samples, std::uint32_t n, Chann
   // The polynomial predictors ranked by their magnitude sums; the best two
   // (all four in an exhaustive search) are coded, the best first, so that the
   // adaptive code is counted for the others only when they come close. Then
-  // the per-sample choice.
+  // the per-sample choice, whose serial walk costs as much as the rest.
   std::int32_t* x = padded_.data() + kPadding;
   std::copy(samples, samples + n, x);
   std::uint64_t sums[4];
@@ -214,7 +214,8 @@ void ChannelCoder::CodeFixed(const std::int32_t* samples, std::uint32_t n, Chann
   std::sort(ranked, ranked + 4, [&](std::uint32_t a, std::uint32_t b) { return sums[a] < sums[b]; });
   ChannelCoding fields;
   const std::uint32_t polynomials = search_.exhaustiveRice ? 4 : 2;
-  for (std::uint32_t t = 0; t <= polynomials; ++t) {
+  const std::uint32_t tried = polynomials + (search_.orderSelector ? 1 : 0);
+  for (std::uint32_t t = 0; t < tried; ++t) {
     const std::uint32_t p = t < polynomials ? ranked[t] : 4;
     FixedResiduals(p, x, n, trial_.data());
     fields.fixedPredictor = p;

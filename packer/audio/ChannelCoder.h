@@ -28,6 +28,7 @@ struct AudioSearch {
   std::uint32_t shiftTrials = 1;  // shifts tried, firstShift and then one lower each
   bool preFilter = true;          // also try the residual pre-filter
   bool exhaustiveRice = false;    // every fixed Rice parameter (not just the three near the mean) and predictor
+  bool orderSelector = true;      // also fixed predictor 4, the per-sample choice among orders 0 to 2
   std::uint32_t stereoTrials = 4;  // stereo modes (best by their fixed predictors) searched with linear ones
   // The adaptive code is counted for codings whose fixed code is within this
   // share of the best fixed code; below 0, only for the best by the fixed code.
