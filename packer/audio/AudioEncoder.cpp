@@ -29,6 +29,15 @@ std::int32_t Sample16(const std::uint8_t* p) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
 }
 
+// One frame as coded: its length, stereo mode and the codings in the order
+// they are written.
+struct FramePlan {
+  std::uint32_t n = 0;
+  std::uint32_t mode = 0;
+  std::vector<ChannelCoding> codings;
+  std::uint64_t bits = 0;  // the whole frame with its header
+};
+
 class FrameWriter {
  public:
   FrameWriter(const AudioEncoderOptions& options, std::uint32_t channels)
@@ -41,14 +50,43 @@ class FrameWriter {
     for (std::vector<std::int32_t>& s : samples_) s.resize(kFrameSamples);
   }
 
-  // One frame of n samples per channel from the interleaved bytes.
-  void Write(LzBitWriter& out, const std::uint8_t* bytes, std::uint32_t n) {
+  // Up to kFrameSamples samples per channel from the interleaved bytes, as
+  // the frames of whichever length in the search codes them smallest.
+  void WriteBlock(LzBitWriter& out, const std::uint8_t* bytes, std::uint32_t n) {
+    const std::uint32_t candidates = search_.frameLengthCount;
+    plans_.resize(candidates);
+    std::uint32_t best = 0;
+    std::uint64_t bestBits = UINT64_MAX;
+    for (std::uint32_t c = 0; c < candidates; ++c) {
+      const std::uint32_t length = search_.frameLengths[c];
+      std::vector<FramePlan>& plans = plans_[c];
+      std::uint64_t bits = 0;
+      std::uint32_t frames = 0;
+      for (std::uint32_t done = 0; done < n && bits < bestBits; done += length, ++frames) {
+        if (plans.size() <= frames) plans.emplace_back();
+        const std::uint32_t part = n - done < length ? n - done : length;
+        Plan(bytes + 2 * channels_ * done, part, &plans[frames]);
+        bits += plans[frames].bits;
+      }
+      if (bits < bestBits) {
+        bestBits = bits;
+        best = c;
+        bestFrames_ = frames;
+      }
+    }
+    for (std::uint32_t f = 0; f < bestFrames_; ++f) Emit(out, plans_[best][f]);
+  }
+
+ private:
+  // Codes one frame of n samples per channel without writing it.
+  void Plan(const std::uint8_t* bytes, std::uint32_t n, FramePlan* plan) {
     for (std::uint32_t i = 0; i < n; ++i) {
       for (std::uint32_t ch = 0; ch < channels_; ++ch) samples_[ch][i] = Sample16(bytes + 2 * (i * channels_ + ch));
     }
-    std::uint32_t mode = 0;
-    std::uint32_t first = 0;
-    std::uint32_t second = 1;
+    plan->n = n;
+    plan->mode = 0;
+    plan->bits = 3 + (n != kFrameSamples ? 13 : 0);
+    plan->codings.resize(channels_);
     if (stereo_) {
       // Left, right, side and mid, each coded once; a mode is a pair of them.
       for (std::uint32_t i = 0; i < n; ++i) {
@@ -78,35 +116,39 @@ class FrameWriter {
       for (std::uint32_t m = 0; m < kStereoModes; ++m) {
         if (modeBits(m) < best) {
           best = modeBits(m);
-          mode = m;
+          plan->mode = m;
         }
       }
-      first = kPairs[mode][0];
-      second = kPairs[mode][1];
-      coder_.Settle(n, &codings_[first]);
-      coder_.Settle(n, &codings_[second]);
+      for (std::uint32_t k = 0; k < 2; ++k) {
+        ChannelCoding& coding = codings_[kPairs[plan->mode][k]];
+        coder_.Settle(n, &coding);
+        plan->bits += coding.bits;
+        std::swap(plan->codings[k], coding);
+      }
     } else {
-      for (std::uint32_t ch = 0; ch < channels_; ++ch) coder_.Code(samples_[ch].data(), n, &codings_[ch]);
-    }
-
-    out.PutBit(n != kFrameSamples ? 1 : 0);
-    out.Put(mode, 2);
-    if (n != kFrameSamples) out.Put(n, 13);
-    if (stereo_) {
-      ChannelCoder::Write(out, codings_[first], n);
-      ChannelCoder::Write(out, codings_[second], n);
-    } else {
-      for (std::uint32_t ch = 0; ch < channels_; ++ch) ChannelCoder::Write(out, codings_[ch], n);
+      for (std::uint32_t ch = 0; ch < channels_; ++ch) {
+        coder_.Code(samples_[ch].data(), n, &codings_[ch]);
+        plan->bits += codings_[ch].bits;
+        std::swap(plan->codings[ch], codings_[ch]);
+      }
     }
   }
 
- private:
+  static void Emit(LzBitWriter& out, const FramePlan& plan) {
+    out.PutBit(plan.n != kFrameSamples ? 1 : 0);
+    out.Put(plan.mode, 2);
+    if (plan.n != kFrameSamples) out.Put(plan.n, 13);
+    for (const ChannelCoding& coding : plan.codings) ChannelCoder::Write(out, coding, plan.n);
+  }
+
   std::uint32_t channels_;
   bool stereo_;
   AudioSearch search_;
   ChannelCoder coder_;
   std::vector<std::vector<std::int32_t>> samples_;
   std::vector<ChannelCoding> codings_;
+  std::vector<std::vector<FramePlan>> plans_;  // per frame length tried
+  std::uint32_t bestFrames_ = 0;
 };
 
 }  // namespace
@@ -142,7 +184,7 @@ ResultCode EncodeAudio(std::span<const std::uint8_t> file, const AudioLayout& la
     for (std::uint32_t done = 0; done < layout.sampleBytes;) {
       const std::uint32_t left = (layout.sampleBytes - done) / frameUnit;
       const std::uint32_t n = left < kFrameSamples ? left : kFrameSamples;
-      frames->Write(out, samples + done, n);
+      frames->WriteBlock(out, samples + done, n);
       done += n * frameUnit;
     }
   } else {

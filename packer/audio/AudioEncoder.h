@@ -3,9 +3,12 @@
 // verbatim, as one bit stream. The entry's CRC covers the header bytes
 // followed by the file.
 //
-// 16-bit frames hold 4608 samples per channel (the last one fewer, with its
-// length); every channel takes its smallest coding (ChannelCoder), and two
-// channels the stereo decorrelation whose pair codes smallest.
+// 16-bit frames hold up to 4608 samples per channel: each block of 4608 is
+// cut into the frames of the length (from those the level tries) that code it
+// smallest; shorter frames cost a header and a fresh start of predictor and
+// Rice parameter, but let the predictor follow the sound more closely. Every
+// channel takes its smallest coding (ChannelCoder), and two channels the
+// stereo decorrelation whose pair codes smallest.
 #pragma once
 
 #include <cstdint>

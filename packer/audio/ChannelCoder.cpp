@@ -24,18 +24,20 @@ constexpr std::uint32_t kLpcFieldBits = 1 + 5 + 6 + 4 + 1;  // flag, order, widt
 // Coarse coefficients win more often than not: a bit less of precision
 // saves a bit on every coefficient of every frame, while the residuals hardly
 // notice. Level 9 tries shifts from 12 down to 4.
+// Frames of a third of the largest do best on most sound; the higher levels
+// choose among several lengths block by block.
 constexpr AudioSearch kLevels[9] = {
     // lpc, max order, windows, order trials, first shift, shift trials, pre-filter, exhaustive,
-    // order selector, stereo trials, adaptive margin
-    {false, 0, 0, 0, 0, 0, false, false, true, 4, -1},
-    {true, 8, 1, 1, 9, 1, false, false, false, 1, -1},
-    {true, 12, 1, 1, 9, 1, false, false, false, 1, -1},
-    {true, 14, 1, 1, 9, 1, false, false, false, 1, -1},
-    {true, 16, 1, 1, 9, 1, false, false, false, 1, -1},
-    {true, 20, 2, 2, 10, 2, true, false, true, 2, 0.05},
-    {true, 24, 3, 3, 11, 3, true, false, true, 4, 0.08},
-    {true, 32, 5, 3, 12, 5, true, true, true, 4, 0.15},
-    {true, 32, 6, 4, 12, 9, true, true, true, 4, 1.0},
+    // order selector, stereo trials, adaptive margin, frame lengths
+    {false, 0, 0, 0, 0, 0, false, false, true, 4, -1, 1, {1536}},
+    {true, 8, 1, 1, 9, 1, false, false, false, 1, -1, 1, {1536}},
+    {true, 12, 1, 1, 9, 1, false, false, false, 1, -1, 1, {1536}},
+    {true, 14, 1, 1, 9, 1, false, false, false, 1, -1, 1, {1536}},
+    {true, 16, 1, 1, 9, 1, false, false, false, 1, -1, 1, {1536}},
+    {true, 20, 2, 2, 10, 2, true, false, true, 2, 0.05, 2, {2304, 1536}},
+    {true, 24, 3, 3, 11, 3, true, false, true, 4, 0.08, 3, {4608, 2304, 1536}},
+    {true, 32, 5, 3, 12, 4, true, true, true, 4, 0.15, 4, {4608, 2304, 1536, 1152}},
+    {true, 32, 6, 4, 12, 6, true, true, true, 4, 1.0, 5, {4608, 2304, 1536, 1152, 768}},
 };
 
 // x[-3] to x[-1] are 0 (the frame starts from silence).

@@ -33,6 +33,10 @@ struct AudioSearch {
   // The adaptive code is counted for codings whose fixed code is within this
   // share of the best fixed code; below 0, only for the best by the fixed code.
   double adaptiveMargin = 0.04;
+  // Frame lengths tried for each block of 4608 samples (each block is cut
+  // into frames of one of them).
+  std::uint32_t frameLengthCount = 1;
+  std::uint32_t frameLengths[5] = {1536};
 };
 
 // Level 1 to 9.

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "WavFiles.h"
+#include "packer/audio/AudioEncoder.h"
 #include "packer/audio/ChannelCoder.h"
 #include "packer/audio/RiceCoder.h"
 #include "packer/lz/LzBitWriter.h"
@@ -64,6 +66,35 @@ TEST(AudioCodingTest, ChannelCodingBitsAreTheBitsWrittenAtEveryLevel) {
         EXPECT_LT(coding.bits, 16u * n + 64);
       }
     }
+  }
+}
+
+}  // namespace
+}  // namespace lbx::test
+
+namespace lbx::test {
+namespace {
+
+// Bit `at` of a packed stream in the reader's order: 32-bit little-endian
+// words, most significant bit first.
+std::uint32_t StreamBit(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  const std::size_t word = at / 32;
+  std::uint32_t value = 0;
+  for (std::size_t b = 0; b < 4; ++b) value |= static_cast<std::uint32_t>(bytes[4 * word + b]) << (8 * b);
+  return (value >> (31 - at % 32)) & 1;
+}
+
+TEST(AudioCodingTest, FrameLengthsFollowTheLevel) {
+  // Silence codes smallest in whole frames (one header, no length field);
+  // the default level cuts every block into frames of 1536 with a length.
+  const std::vector<std::uint8_t> silence(2 * 4608, 0);
+  const AudioLayout layout{0, static_cast<std::uint32_t>(silence.size()), 0, 1, 16};
+  for (const auto& [level, hasLength] : {std::pair{9u, 0u}, std::pair{5u, 1u}}) {
+    AudioEncoderOptions options;
+    options.level = level;
+    AudioPackedStream stream;
+    ASSERT_EQ(EncodeAudio(silence, layout, options, &stream), kResultOk);
+    EXPECT_EQ(StreamBit(stream.bytes, 18 * 8), hasLength) << "level " << level;
   }
 }
 
