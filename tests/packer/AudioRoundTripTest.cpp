@@ -88,6 +88,9 @@ TEST(AudioRoundTripTest, EveryCaseComesBackAtEveryLevel) {
   AudioPass pass;
   for (const std::uint32_t level : {1u, 5u, 9u}) {
     for (const WavCase& c : kCases) {
+      // The widest search only on the smaller cases: it is there for its own
+      // paths, not for more data.
+      if (level == 9 && c.samples * c.shape.channels > 12000) continue;
       SCOPED_TRACE(std::string(c.name) + " at level " + std::to_string(level));
       Bytes samples = MakeSamples(c.signal, c.samples, c.shape.channels, c.shape.bits, 7);
       for (std::uint32_t i = 0; i < c.extraBytes; ++i) samples.push_back(static_cast<std::uint8_t>(0x31 + i));

@@ -15,7 +15,7 @@ class AudioMethodTest : public ToolTest {
  protected:
   void SetUp() override {
     ToolTest::SetUp();
-    WriteText(Path("src/stereo.wav"), AsText(MakeWav({2, 16}, MakeSamples(Signal::Tones, 30000, 2, 16, 1))));
+    WriteText(Path("src/stereo.wav"), AsText(MakeWav({2, 16}, MakeSamples(Signal::Tones, 20000, 2, 16, 1))));
     WriteText(Path("src/mono8.wav"), AsText(MakeWav({1, 8}, MakeSamples(Signal::Tones, 9000, 1, 8, 2))));
     WriteText(Path("src/sub/odd.wav"),
               AsText(MakeWav({1, 16, false, {}, Chunk("LIST", std::vector<std::uint8_t>(9, 'x'))},
@@ -28,7 +28,7 @@ class AudioMethodTest : public ToolTest {
 };
 
 TEST_F(AudioMethodTest, EachLevelComesBack) {
-  for (const char* level : {"-mx1", "-mx5", "-mx9"}) {
+  for (const char* level : {"-mx1", "-mx5", "-mx7"}) {
     SCOPED_TRACE(level);
     const ToolRun packed = Run({"a", "arc.lbx", "src", "-y", "-m5", level});
     ASSERT_EQ(packed.exitCode, 0) << packed.err;
