@@ -29,6 +29,16 @@ bool DetectPclmul() {
 #endif
 }
 
+bool DetectSse41() {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+  return (ecx & bit_SSE4_1) != 0;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 bool CpuHasAesNi() {
@@ -39,6 +49,11 @@ bool CpuHasAesNi() {
 bool CpuHasPclmul() {
   static const bool hasPclmul = DetectPclmul();
   return hasPclmul;
+}
+
+bool CpuHasSse41() {
+  static const bool hasSse41 = DetectSse41();
+  return hasSse41;
 }
 
 }  // namespace lbx

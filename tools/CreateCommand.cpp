@@ -13,6 +13,7 @@
 #include "packer/ArchiveWriter.h"
 #include "packer/EntryData.h"
 #include "packer/SourceScan.h"
+#include "packer/audio/AudioFilePacker.h"
 #include "packer/VolumeNaming.h"
 #include "packer/ReproducibleSources.h"
 #include "packer/lz/LzFilePacker.h"
@@ -80,11 +81,6 @@ ResultCode ReadComment(const std::string& path, CommentText* comment) {
 }  // namespace
 
 std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& check) {
-  if (line.method == 5) {
-    return UsageFailure("this build has no encoder for method " + std::to_string(line.method) + " (-m" +
-                        std::to_string(line.method) +
-                        "); -m0 stores files, -m1 to -m4 pack them with LZ, -m6 with PPM, -m7 with range-coded LZ");
-  }
   const std::string archive = FullPath(line.archive);
   if (IsDirectory(archive.c_str())) return UsageFailure(line.archive + " is a folder");
   if (IsExistingFile(archive.c_str()) && !line.yes) {
@@ -156,7 +152,10 @@ std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& chec
   std::unique_ptr<LzFilePacker> lz;
   std::unique_ptr<PpmFilePacker> ppm;
   std::unique_ptr<Method7FilePacker> method7;
-  if (line.method != 0) {
+  std::unique_ptr<AudioFilePacker> audio;
+  if (line.method == 5) {
+    audio = std::make_unique<AudioFilePacker>(static_cast<std::uint32_t>(line.level));
+  } else if (line.method != 0) {
     std::uint64_t total = 0;
     std::uint64_t largest = 0;
     for (const SourceItem& item : scan.items) {
@@ -202,6 +201,22 @@ std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& chec
     entry.header.attributes = item.attributes;
     entry.header.dosDateTime = item.dosDateTime;
     entry.chained.push_back(ExactTimesBlock(item.creationTime, item.lastAccessTime, item.lastWriteTime));
+    if (audio) {
+      std::vector<std::uint8_t> packed;
+      result = audio->Pack(item.sourcePath, entry.header, &packed);
+      if (result == kResultFileAccess) PrintError("lbx: cannot read " + item.sourcePath + "\n");
+      if (result == kResultInvalidArgument) {
+        // Not a sound file for method 5: the command line asks for what
+        // cannot be done.
+        writer.Abandon();
+        return UsageFailure(item.sourcePath + " " + audio->Problem() +
+                            "; method 5 packs PCM WAV files of 8- or 16-bit samples only");
+      }
+      if (result != kResultOk) break;
+      MemoryDataSource bytes(packed);
+      result = writer.AddFile(entry, bytes);
+      continue;
+    }
     if (lz || ppm || method7) {
       std::vector<std::uint8_t> packed;
       result = lz    ? lz->Pack(item.sourcePath, entry.header, &packed)

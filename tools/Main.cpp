@@ -36,7 +36,7 @@ constexpr const char* kHelp =
     "      make a signer certificate: the signer's key and name certified by the root key\n"
     "\n"
     "Switches:\n"
-    "  -m0 .. -m7     method (a); this build writes -m0 (stored), -m1 .. -m4 (LZ), -m6 (PPM)\n"
+    "  -m0 .. -m7     method (a): -m0 (stored), -m1 .. -m4 (LZ), -m5 (PCM WAV), -m6 (PPM)\n"
     "                 and -m7 (range-coded LZ, the strongest for programs);\n"
     "                 without -m, LZ as the level implies: -m1 for mx1-2, -m2 for mx3-4, -m3 for mx5-6,\n"
     "                 -m4 for mx7-9\n"

@@ -23,20 +23,45 @@ struct BytePredictor {
   // would have had and, every kChoicePeriod samples, picks the mode for the
   // following samples.
   std::uint8_t Predict(std::uint32_t u) {
+    std::uint32_t predictions[kPredictors];
+    Predictions(predictions);
+    const std::uint32_t out = (predictions[predictorMode] + u) & 0xFF;
+    Record(out, predictions);
+    return static_cast<std::uint8_t>(out);
+  }
+
+  // The encoder's side: the residual that Predict turns into out, with the
+  // same state change.
+  std::uint8_t Residual(std::uint32_t out) {
+    std::uint32_t predictions[kPredictors];
+    Predictions(predictions);
+    const std::uint32_t u = (out - predictions[predictorMode]) & 0xFF;
+    Record(out, predictions);
+    return static_cast<std::uint8_t>(u);
+  }
+
+  std::uint32_t predictorMode;
+  std::uint32_t recorded;  // samples recorded since the last choice
+  std::uint8_t x1, x2, x3, x4;  // last output bytes, x1 the newest
+  std::uint32_t histograms[kPredictors][256];
+  std::uint32_t distinct[kPredictors];  // non-zero entries of each histogram
+
+ private:
+  void Predictions(std::uint32_t* predictions) const {
     const std::uint32_t a = x1;
     const std::uint32_t b = x2;
     const std::uint32_t c = x3;
     const std::uint32_t d = x4;
-    const std::uint32_t predictions[kPredictors] = {
-        0,
-        a,
-        2 * a + b,
-        3 * a + 3 * b - c,
-        static_cast<std::uint32_t>((4 * static_cast<std::int32_t>(a) - 3 * static_cast<std::int32_t>(b) +
-                                    static_cast<std::int32_t>(c)) >> 1),
-        4 * a + 6 * b - 4 * c + d,
-    };
-    const std::uint32_t out = (predictions[predictorMode] + u) & 0xFF;
+    predictions[0] = 0;
+    predictions[1] = a;
+    predictions[2] = 2 * a + b;
+    predictions[3] = 3 * a + 3 * b - c;
+    predictions[4] = static_cast<std::uint32_t>(
+        (4 * static_cast<std::int32_t>(a) - 3 * static_cast<std::int32_t>(b) + static_cast<std::int32_t>(c)) >> 1);
+    predictions[5] = 4 * a + 6 * b - 4 * c + d;
+  }
+
+  void Record(std::uint32_t out, const std::uint32_t* predictions) {
     x4 = x3;
     x3 = x2;
     x2 = x1;
@@ -48,16 +73,8 @@ struct BytePredictor {
       ++count;
     }
     ++recorded;
-    return static_cast<std::uint8_t>(out);
   }
 
-  std::uint32_t predictorMode;
-  std::uint32_t recorded;  // samples recorded since the last choice
-  std::uint8_t x1, x2, x3, x4;  // last output bytes, x1 the newest
-  std::uint32_t histograms[kPredictors][256];
-  std::uint32_t distinct[kPredictors];  // non-zero entries of each histogram
-
- private:
   // The predictor with the fewest distinct residuals (the lowest among equals);
   // the histograms start again.
   void ChooseMode();

@@ -8,25 +8,21 @@
 #include <bit>
 
 #include "codecs/DamagedData.h"
+#include "codecs/audio/AdaptiveRice.h"
+#include "codecs/audio/LinearPredictionSse41.h"
+#include "codecs/audio/OrderSelector.h"
+#include "codecs/audio/SampleArithmetic.h"
 
 namespace lbx {
 
 namespace {
 
-constexpr std::int32_t ToSigned(std::uint32_t value) { return static_cast<std::int32_t>(value); }
-constexpr std::uint32_t ToUnsigned(std::int32_t value) { return static_cast<std::uint32_t>(value); }
+using audio::Magnitude;
+using audio::ToSigned;
+using audio::ToUnsigned;
 
-// |value| of a 32-bit value in 32-bit arithmetic: the magnitude of -2^31 wraps
-// to 2^31 as the format's own arithmetic does.
-constexpr std::uint32_t Magnitude(std::int32_t value) {
-  return value < 0 ? 0u - ToUnsigned(value) : ToUnsigned(value);
-}
-
-// The adaptive parameter's thresholds: 2^(j + 4) for j = 0 to 27, compared as
-// signed values, so that the last one (2^31) is the smallest of all and the
-// state, once there, stays.
-constexpr std::uint32_t kLastRiceState = 27;
-constexpr std::int32_t RiceThreshold(std::uint32_t j) { return ToSigned(1u << (j + 4)); }
+// From this order on the vector products beat the scalar ones.
+constexpr std::uint32_t kVectorOrder = 5;
 
 // The zero bits before the next one bit, which is consumed. A quotient above
 // limit would give a residual that does not fit 32 bits, which no sound stream
@@ -52,12 +48,67 @@ bool ReadQuotient(BitReader& bits, ResultCode* result, std::uint32_t limit, std:
 }
 
 // One residual with Rice parameter k (0 to 26): sign, unary quotient, k bits.
-bool ReadResidual(BitReader& bits, ResultCode* result, std::uint32_t k, std::int32_t* value) {
+// Most residuals fit the 32-bit look-ahead whole and take one Skip.
+inline bool ReadResidual(BitReader& bits, ResultCode* result, std::uint32_t k, std::int32_t* value) {
+  const std::uint32_t window = bits.Peek();
+  const std::uint32_t afterSign = window << 1;
+  if (afterSign != 0) {
+    const std::uint32_t zeros = static_cast<std::uint32_t>(std::countl_zero(afterSign));
+    const std::uint32_t length = zeros + 2 + k;
+    if (length <= 32) {
+      const std::uint32_t low =
+          static_cast<std::uint32_t>((static_cast<std::uint64_t>(window) << length) >> 32) & ((1u << k) - 1);
+      const std::uint32_t magnitude = (zeros << k) | low;
+      *value = ToSigned((window >> 31) != 0 ? 0u - magnitude : magnitude);
+      bits.Skip(length);
+      return true;
+    }
+  }
   const std::uint32_t negative = bits.ReadFlag();
   std::uint32_t quotient;
   if (!ReadQuotient(bits, result, 0xFFFFFFFFu >> k, &quotient)) return false;
   const std::uint32_t magnitude = (quotient << k) | bits.ReadBits(k);
   *value = ToSigned(negative != 0 ? 0u - magnitude : magnitude);
+  return true;
+}
+
+// n residuals with the fixed parameter k or the adaptive one. The loop keeps
+// the bit position in a register and takes each residual from a 64-bit load
+// of the buffer (57 bits or more past the position); a residual longer than
+// that, and those near the refill point, go through the reader.
+template <bool kAdaptive>
+bool ReadResiduals(BitReader& bits, ResultCode* result, std::uint32_t k, std::int32_t* out, std::uint32_t n) {
+  constexpr std::uint32_t kLoadedBits = 57;
+  // Below this position a whole residual still ends within the word at
+  // which the reader refills, so that SetBitPosition refills where Skip would.
+  constexpr std::uint32_t kFastEnd = BitReader::kRefillIndex * 32 - kLoadedBits;
+  audio::AdaptiveRice rice;
+  std::uint32_t i = 0;
+  while (i < n) {
+    const std::uint8_t* bytes = bits.StreamBytes();
+    std::uint32_t position = bits.BitPosition();
+    for (; i < n && position < kFastEnd; ++i) {
+      if (kAdaptive) k = rice.Parameter();
+      const std::uint64_t window = BitReader::Load64(bytes + (position >> 3)) << (position & 7);
+      const std::uint64_t afterSign = window << 1;
+      const std::uint32_t zeros = afterSign != 0 ? static_cast<std::uint32_t>(std::countl_zero(afterSign)) : 64;
+      const std::uint32_t length = zeros + 2 + k;
+      if (length > kLoadedBits) break;
+      // The low k bits (none for k = 0: the top bit of a right-shifted value is 0).
+      const std::uint32_t low = static_cast<std::uint32_t>(((window << (zeros + 2)) >> 1) >> (63 - k));
+      const std::uint32_t magnitude = (zeros << k) | low;
+      out[i] = ToSigned((window >> 63) != 0 ? 0u - magnitude : magnitude);
+      position += length;
+      if (kAdaptive) rice.Update(magnitude);
+    }
+    bits.SetBitPosition(position);
+    if (i == n) break;
+    // A long code, or one near the refill point: through the reader.
+    if (kAdaptive) k = rice.Parameter();
+    if (!ReadResidual(bits, result, k, &out[i])) return false;
+    if (kAdaptive) rice.Update(Magnitude(out[i]));
+    ++i;
+  }
   return true;
 }
 
@@ -82,32 +133,8 @@ bool ChannelFrame::Read(BitReader& bits, ResultCode* result, std::uint32_t n) {
   }
   adaptiveRice = bits.ReadFlag();
 
-  if (adaptiveRice == 0) {
-    const std::uint32_t k = bits.ReadBits(4);
-    for (std::uint32_t i = 0; i < n; ++i) {
-      if (!ReadResidual(bits, result, k, &residuals[i])) return false;
-    }
-    return true;
-  }
-
-  // The parameter k = j - 1 follows a running sum of the magnitudes (acc, about
-  // 32 times their mean), one state step per value at most; states 0 and 1
-  // have no remainder bits.
-  std::int32_t acc = 16384;
-  std::uint32_t j = 10;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const std::uint32_t k = j >= 2 ? j - 1 : 0;
-    std::int32_t value;
-    if (!ReadResidual(bits, result, k, &value)) return false;
-    residuals[i] = value;
-    acc = ToSigned(ToUnsigned(acc) + Magnitude(value) - ToUnsigned(acc >> 5));
-    if (j > 0 && acc < RiceThreshold(j)) {
-      --j;
-    } else if (j < kLastRiceState && acc >= RiceThreshold(j + 1)) {
-      ++j;
-    }
-  }
-  return true;
+  if (adaptiveRice == 0) return ReadResiduals<false>(bits, result, bits.ReadBits(4), residuals, n);
+  return ReadResiduals<true>(bits, result, 0, residuals, n);
 }
 
 void ChannelFrame::Reconstruct(std::uint32_t n) {
@@ -118,21 +145,23 @@ void ChannelFrame::Reconstruct(std::uint32_t n) {
       std::int32_t previous = 0;  // the residual before its replacement
       for (std::uint32_t i = 0; i < n; ++i) {
         const std::int32_t current = r[i];
-        r[i] = ToSigned(ToUnsigned(current) + ToUnsigned(previous >> 1));
+        r[i] = ToSigned(ToUnsigned(current) + audio::PreFilterShare(previous));
         previous = current;
       }
     }
     const std::uint32_t head = order < n ? order : n;
     for (std::uint32_t i = 0; i < head; ++i) s[i] = r[i];
-    for (std::uint32_t i = order; i < n; ++i) {
-      std::uint32_t sum = 0;
-      for (std::uint32_t j = 0; j < order; ++j) sum += ToUnsigned(coefficients[j]) * ToUnsigned(s[i - 1 - j]);
-      s[i] = ToSigned(ToUnsigned(ToSigned(sum) >> shift) + ToUnsigned(r[i]));
+    if (order >= kVectorOrder && CanPredictSse41()) {
+      PredictSse41(coefficients, order, shift, r, s, n);
+    } else {
+      for (std::uint32_t i = order; i < n; ++i) {
+        s[i] = ToSigned(audio::LinearPrediction(coefficients, order, s + i, shift) + ToUnsigned(r[i]));
+      }
     }
     std::int32_t previous = 0;  // the sample before its replacement
     for (std::uint32_t i = 0; i < n; ++i) {
       const std::int32_t current = s[i];
-      s[i] = ToSigned(ToUnsigned(current) + ToUnsigned(ToSigned(3u * ToUnsigned(previous)) >> 2));
+      s[i] = ToSigned(ToUnsigned(current) + audio::PostFilterShare(previous));
       previous = current;
     }
     return;
@@ -170,33 +199,11 @@ void ChannelFrame::Reconstruct(std::uint32_t n) {
       }
       break;
     case 4: {
-      // Orders 0, 1 and 2, chosen per sample by which one had the smallest
-      // recent error: each cost is a sum over a ring of 16 decaying errors.
-      // Ties go to the higher order.
-      std::int32_t cost[3] = {0, 0, 0};
-      std::int32_t ring[3][16] = {};
-      std::uint32_t p = 0;  // previous sample
-      std::uint32_t d = 0;  // previous first difference
+      audio::OrderSelector selector;
       for (std::uint32_t i = 0; i < n; ++i) {
-        std::uint32_t v;
-        if (cost[0] < cost[1] && cost[0] < cost[2]) {
-          v = ToUnsigned(r[i]);
-        } else if (cost[1] < cost[2]) {
-          v = p + ToUnsigned(r[i]);
-        } else {
-          v = p + d + ToUnsigned(r[i]);
-        }
-        const std::uint32_t e1 = v - p;
-        const std::uint32_t errors[3] = {v, e1, e1 - d};
-        d = e1;
-        p = v;
+        const std::uint32_t v = selector.Prediction() + ToUnsigned(r[i]);
+        selector.Update(i, v);
         s[i] = ToSigned(v);
-        const std::uint32_t k = i & 15;
-        for (std::uint32_t t = 0; t < 3; ++t) {
-          const std::uint32_t e = Magnitude(ToSigned(errors[t]));
-          cost[t] = ToSigned(ToUnsigned(cost[t]) - ToUnsigned(ring[t][k]) + e);
-          ring[t][k] = ToSigned(ToUnsigned(ring[t][k]) + e) >> 1;
-        }
       }
       break;
     }

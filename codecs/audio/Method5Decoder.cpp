@@ -5,6 +5,7 @@
 
 #include "codecs/DamagedData.h"
 #include "codecs/ReportProgress.h"
+#include "codecs/audio/StereoModes.h"
 #include "crypto/Crc32.h"
 #include "startup/FileHelpers.h"
 
@@ -178,30 +179,10 @@ void Method5Decoder::DecodeFrames() {
       const std::int32_t* a = frames_[0]->samples;
       const std::int32_t* b = frames_[1]->samples;
       for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint32_t ai = static_cast<std::uint32_t>(a[i]);
-        const std::uint32_t bi = static_cast<std::uint32_t>(b[i]);
         std::uint32_t left;
         std::uint32_t right;
-        switch (stereoMode) {
-          case 0:  // left and right
-            left = ai;
-            right = bi;
-            break;
-          case 1:  // left and side
-            left = ai;
-            right = ai - bi;
-            break;
-          case 2:  // side and right
-            left = ai + bi;
-            right = ai;
-            break;
-          default: {  // mid and side
-            const std::uint32_t m = 2 * ai + (bi & 1);
-            left = static_cast<std::uint32_t>(static_cast<std::int32_t>(m + bi) >> 1);
-            right = static_cast<std::uint32_t>(static_cast<std::int32_t>(m - bi) >> 1);
-            break;
-          }
-        }
+        audio::StereoToLeftRight(stereoMode, static_cast<std::uint32_t>(a[i]), static_cast<std::uint32_t>(b[i]),
+                                 &left, &right);
         out[0] = static_cast<std::uint8_t>(left);
         out[1] = static_cast<std::uint8_t>(left >> 8);
         out[2] = static_cast<std::uint8_t>(right);

@@ -213,6 +213,30 @@ TEST_F(Method5DecoderTest, FixedPredictorsAndRiceCodes) {
   }
 }
 
+TEST_F(Method5DecoderTest, LongCodesAtEveryPositionAroundTheRefillPoint) {
+  // Clicks of growing size in silence, coded with k 0: unary runs of
+  // hundreds to thousands of bits, interleaved with two-bit zeros, so that
+  // codes of every length start and end on both sides of each 16352-byte
+  // refill of the bit reader, with either Rice code.
+  for (const bool adaptive : {false, true}) {
+    SCOPED_TRACE(adaptive ? "adaptive" : "fixed");
+    Samples clicks(4608, 0);
+    for (std::uint32_t i = 0; i < clicks.size(); i += 7 + i % 23) {
+      clicks[i] = static_cast<std::int32_t>((i * 37) % 2000) - 1000;
+    }
+    // Codes of 38 to 59 bits: those the decoder takes whole from one load,
+    // and the first few too long for it.
+    Samples medium(4608, 0);
+    for (std::uint32_t i = 1; i < medium.size(); i += 2) medium[i] = 36 + static_cast<std::int32_t>((i * 13) % 22);
+    AudioStreamWriter writer;
+    writer.Header(1, 1, 2 * 6 * 4608, 1, 16);
+    writer.Raw({7});
+    for (int frame = 0; frame < 6; ++frame) writer.Frame({Fixed(0, 0, adaptive)}, {frame % 2 == 0 ? clicks : medium}, 0, false);
+    writer.Raw({9});
+    ExpectDecodes(writer);
+  }
+}
+
 TEST_F(Method5DecoderTest, AdaptiveRiceParameterClimbsToItsLastStateAndStays) {
   // Magnitudes that double every second value carry the state from 10 up to
   // 27; state 27 (threshold 2^31, the smallest signed value) is never left,

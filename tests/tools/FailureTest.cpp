@@ -163,7 +163,7 @@ TEST_F(FailureTest, CommandLinesThatCannotBeCarriedOut) {
     std::vector<std::string> command;
     const char* message;
   } cases[] = {
-      {{"a", "arc.lbx", "src", "-m5"}, "no encoder for method 5"},
+      {{"a", "arc.lbx", "src", "-m5"}, "a.txt is not a RIFF/WAVE file"},
       {{"a", "arc.lbx", "src", "-q"}, "unknown switch: -q"},
       {{"x", "arc.lbx", "-s"}, "does not apply"},
       {{"a", "arc.lbx", "src", "-v0"}, "unknown switch: -v0"},

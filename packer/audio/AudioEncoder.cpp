@@ -1,0 +1,208 @@
+// Header, raw parts, 16-bit frames and the 8-bit path of a method-5 stream.
+#include "packer/audio/AudioEncoder.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "codecs/audio/Method5Decoder.h"
+#include "codecs/audio/StereoModes.h"
+#include "crypto/Crc32.h"
+#include "packer/audio/ByteSampleCoder.h"
+#include "packer/audio/ChannelCoder.h"
+#include "packer/lz/LzBitWriter.h"
+
+namespace lbx {
+
+namespace {
+
+constexpr std::uint32_t kFrameSamples = Method5Decoder::kFrameSamples;
+constexpr std::uint32_t kStereoModes = 4;
+// Channel A and B of each mode among left, right, side and mid: left right,
+// left side, right side, mid side.
+constexpr std::uint32_t kPairs[kStereoModes][2] = {{0, 1}, {0, 2}, {1, 2}, {3, 2}};
+
+void PutBytes(LzBitWriter& out, const std::uint8_t* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) out.PutByte(bytes[i]);
+}
+
+std::int32_t Sample16(const std::uint8_t* p) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+}
+
+// One frame as coded: its length, stereo mode and the codings in the order
+// they are written.
+struct FramePlan {
+  std::uint32_t n = 0;
+  std::uint32_t mode = 0;
+  std::vector<ChannelCoding> codings;
+  std::uint64_t bits = 0;  // the whole frame with its header
+};
+
+class FrameWriter {
+ public:
+  FrameWriter(const AudioEncoderOptions& options, std::uint32_t channels)
+      : channels_(channels),
+        stereo_(channels == 2 && !options.independentStereo),
+        search_(AudioSearchForLevel(options.level)),
+        coder_(search_),
+        samples_(stereo_ ? 4 : channels),
+        codings_(stereo_ ? 4 : channels) {
+    for (std::vector<std::int32_t>& s : samples_) s.resize(kFrameSamples);
+  }
+
+  // Up to kFrameSamples samples per channel from the interleaved bytes, as
+  // the frames of whichever length in the search codes them smallest.
+  void WriteBlock(LzBitWriter& out, const std::uint8_t* bytes, std::uint32_t n) {
+    const std::uint32_t candidates = search_.frameLengthCount;
+    plans_.resize(candidates);
+    std::uint32_t best = 0;
+    std::uint64_t bestBits = UINT64_MAX;
+    for (std::uint32_t c = 0; c < candidates; ++c) {
+      const std::uint32_t length = search_.frameLengths[c];
+      std::vector<FramePlan>& plans = plans_[c];
+      std::uint64_t bits = 0;
+      std::uint32_t frames = 0;
+      for (std::uint32_t done = 0; done < n && bits < bestBits; done += length, ++frames) {
+        if (plans.size() <= frames) plans.emplace_back();
+        const std::uint32_t part = n - done < length ? n - done : length;
+        Plan(bytes + 2 * channels_ * done, part, &plans[frames]);
+        bits += plans[frames].bits;
+      }
+      if (bits < bestBits) {
+        bestBits = bits;
+        best = c;
+        bestFrames_ = frames;
+      }
+    }
+    for (std::uint32_t f = 0; f < bestFrames_; ++f) Emit(out, plans_[best][f]);
+  }
+
+ private:
+  // Codes one frame of n samples per channel without writing it.
+  void Plan(const std::uint8_t* bytes, std::uint32_t n, FramePlan* plan) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      for (std::uint32_t ch = 0; ch < channels_; ++ch) samples_[ch][i] = Sample16(bytes + 2 * (i * channels_ + ch));
+    }
+    plan->n = n;
+    plan->mode = 0;
+    plan->bits = 3 + (n != kFrameSamples ? 13 : 0);
+    plan->codings.resize(channels_);
+    if (stereo_) {
+      // Left, right, side and mid, each coded once; a mode is a pair of them.
+      for (std::uint32_t i = 0; i < n; ++i) {
+        std::int32_t a;
+        std::int32_t b;
+        audio::LeftRightToStereo(3, samples_[0][i], samples_[1][i], &a, &b);
+        samples_[2][i] = b;
+        samples_[3][i] = a;
+      }
+      // Every signal with the fixed predictors; the linear predictors for
+      // the signals of the modes that look best so far. (A signal left
+      // without them may still count its fixed Rice code here, never less
+      // than its best.)
+      for (std::uint32_t c = 0; c < 4; ++c) coder_.CodeFixed(samples_[c].data(), n, &codings_[c]);
+      std::uint32_t order[kStereoModes] = {0, 1, 2, 3};
+      auto modeBits = [&](std::uint32_t m) { return codings_[kPairs[m][0]].bits + codings_[kPairs[m][1]].bits; };
+      std::sort(order, order + kStereoModes, [&](std::uint32_t a, std::uint32_t b) { return modeBits(a) < modeBits(b); });
+      bool searched[4] = {};
+      for (std::uint32_t t = 0; t < search_.stereoTrials && t < kStereoModes; ++t) {
+        for (const std::uint32_t c : kPairs[order[t]]) {
+          if (searched[c]) continue;
+          coder_.AddLpc(samples_[c].data(), n, &codings_[c]);
+          searched[c] = true;
+        }
+      }
+      std::uint64_t best = UINT64_MAX;
+      for (std::uint32_t m = 0; m < kStereoModes; ++m) {
+        if (modeBits(m) < best) {
+          best = modeBits(m);
+          plan->mode = m;
+        }
+      }
+      for (std::uint32_t k = 0; k < 2; ++k) {
+        ChannelCoding& coding = codings_[kPairs[plan->mode][k]];
+        coder_.Settle(n, &coding);
+        plan->bits += coding.bits;
+        std::swap(plan->codings[k], coding);
+      }
+    } else {
+      for (std::uint32_t ch = 0; ch < channels_; ++ch) {
+        coder_.Code(samples_[ch].data(), n, &codings_[ch]);
+        plan->bits += codings_[ch].bits;
+        std::swap(plan->codings[ch], codings_[ch]);
+      }
+    }
+  }
+
+  static void Emit(LzBitWriter& out, const FramePlan& plan) {
+    out.PutBit(plan.n != kFrameSamples ? 1 : 0);
+    out.Put(plan.mode, 2);
+    if (plan.n != kFrameSamples) out.Put(plan.n, 13);
+    for (const ChannelCoding& coding : plan.codings) ChannelCoder::Write(out, coding, plan.n);
+  }
+
+  std::uint32_t channels_;
+  bool stereo_;
+  AudioSearch search_;
+  ChannelCoder coder_;
+  std::vector<std::vector<std::int32_t>> samples_;
+  std::vector<ChannelCoding> codings_;
+  std::vector<std::vector<FramePlan>> plans_;  // per frame length tried
+  std::uint32_t bestFrames_ = 0;
+};
+
+}  // namespace
+
+ResultCode EncodeAudio(std::span<const std::uint8_t> file, const AudioLayout& layout,
+                       const AudioEncoderOptions& options, AudioPackedStream* stream) {
+  const std::uint32_t channels = layout.channels;
+  if (channels == 0 || channels > Method5Decoder::kMaxChannels ||
+      (layout.bitsPerSample != 8 && layout.bitsPerSample != 16) ||
+      static_cast<std::uint64_t>(layout.leadBytes) + layout.sampleBytes + layout.trailBytes != file.size() ||
+      layout.sampleBytes % AudioFrameUnit(channels, layout.bitsPerSample) != 0) {
+    return kResultInvalidArgument;
+  }
+
+  std::uint8_t header[Method5Decoder::kHeaderBytes] = {};
+  const std::uint32_t lengths[3] = {layout.leadBytes, layout.trailBytes, layout.sampleBytes};
+  for (std::uint32_t f = 0; f < 3; ++f) {
+    for (std::uint32_t b = 0; b < 4; ++b) header[4 * f + b] = static_cast<std::uint8_t>(lengths[f] >> (8 * b));
+  }
+  header[12] = static_cast<std::uint8_t>(channels);
+  header[13] = static_cast<std::uint8_t>(layout.bitsPerSample);
+  header[14] = options.independentStereo && channels == 2 && layout.bitsPerSample == 16 ? 1 : 0;
+
+  LzBitWriter out;
+  PutBytes(out, header, sizeof header);
+  const std::uint8_t* lead = file.data();
+  const std::uint8_t* samples = lead + layout.leadBytes;
+  const std::uint8_t* trail = samples + layout.sampleBytes;
+  PutBytes(out, lead, layout.leadBytes);
+  if (layout.bitsPerSample == 16) {
+    auto frames = std::make_unique<FrameWriter>(options, channels);
+    const std::uint32_t frameUnit = 2 * channels;
+    for (std::uint32_t done = 0; done < layout.sampleBytes;) {
+      const std::uint32_t left = (layout.sampleBytes - done) / frameUnit;
+      const std::uint32_t n = left < kFrameSamples ? left : kFrameSamples;
+      frames->WriteBlock(out, samples + done, n);
+      done += n * frameUnit;
+    }
+  } else {
+    const std::vector<std::uint8_t> coded = EncodeByteSamples({samples, layout.sampleBytes}, channels);
+    PutBytes(out, coded.data(), coded.size());
+  }
+  PutBytes(out, trail, layout.trailBytes);
+
+  stream->bytes = out.Finish();
+  std::uint32_t crc = Crc32Update(0xFFFFFFFFu, header, sizeof header);
+  // Crc32Update takes 32-bit lengths.
+  for (std::size_t at = 0; at < file.size();) {
+    const std::size_t piece = file.size() - at < 0x40000000u ? file.size() - at : 0x40000000u;
+    crc = Crc32Update(crc, file.data() + at, static_cast<std::uint32_t>(piece));
+    at += piece;
+  }
+  stream->dataCrc = crc;
+  return kResultOk;
+}
+
+}  // namespace lbx
