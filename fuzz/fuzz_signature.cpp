@@ -20,14 +20,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "archive/SignatureCheck.h"
 #include "crypto/Rsa.h"
+#include "fuzz/ScratchFile.h"
 #include "platform/FileSystem.h"
-#include "platform/System.h"
 #include "startup/FileHelpers.h"
 
 namespace {
@@ -38,9 +37,7 @@ void RemoveVolumeFile() { lbx::platform::DeleteFile(gVolumePath.c_str()); }
 
 const char* VolumePath() {
   if (gVolumePath.empty()) {
-    char folder[272] = {};
-    lbx::platform::GetTempPath(sizeof folder, folder);
-    gVolumePath = std::string(folder) + "lbx-fuzz-signature-" + std::to_string(std::random_device{}()) + ".lbx";
+    gVolumePath = lbx::fuzzing::ScratchFilePath("lbx-fuzz-signature-", ".lbx");
     std::atexit(RemoveVolumeFile);
   }
   return gVolumePath.c_str();
