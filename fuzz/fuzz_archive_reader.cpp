@@ -11,12 +11,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "archive/ArchiveExtractor.h"
+#include "fuzz/ScratchFile.h"
 #include "platform/FileSystem.h"
-#include "platform/System.h"
 
 namespace {
 
@@ -25,12 +24,9 @@ int gPasswordAnswers = 0;
 
 void RemoveArchiveFile() { lbx::platform::DeleteFile(gArchivePath.c_str()); }
 
-// One file per fuzzing process, so that parallel jobs do not share it.
 const char* ArchivePath() {
   if (gArchivePath.empty()) {
-    char folder[272] = {};
-    lbx::platform::GetTempPath(sizeof folder, folder);
-    gArchivePath = std::string(folder) + "lbx-fuzz-archive-" + std::to_string(std::random_device{}()) + ".lbx";
+    gArchivePath = lbx::fuzzing::ScratchFilePath("lbx-fuzz-archive-", ".lbx");
     std::atexit(RemoveArchiveFile);
   }
   return gArchivePath.c_str();

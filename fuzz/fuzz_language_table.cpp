@@ -3,11 +3,10 @@
 // stray quotes and backslashes, missing sections, bytes that are not text.
 #include <cstdint>
 #include <cstdlib>
-#include <random>
 #include <string>
 
+#include "fuzz/ScratchFile.h"
 #include "platform/FileSystem.h"
-#include "platform/System.h"
 #include "startup/LanguageTable.h"
 
 namespace {
@@ -18,12 +17,9 @@ void RemoveIniFile() {
   lbx::platform::DeleteFile(gIniPath.c_str());
 }
 
-// One file per fuzzing process, so that parallel jobs do not share it.
 const char* IniPath() {
   if (gIniPath.empty()) {
-    char folder[272] = {};
-    lbx::platform::GetTempPath(sizeof folder, folder);
-    gIniPath = std::string(folder) + "lbx-fuzz-language-" + std::to_string(std::random_device{}()) + ".ini";
+    gIniPath = lbx::fuzzing::ScratchFilePath("lbx-fuzz-language-", ".ini");
     std::atexit(RemoveIniFile);
   }
   return gIniPath.c_str();

@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 
+#include "fuzz/ScratchFile.h"
 #include "platform/FileSystem.h"
-#include "platform/System.h"
 #include "startup/BoundedText.h"
 #include "startup/LanguageTable.h"
 #include "startup/PathHelpers.h"
@@ -27,12 +26,9 @@ void RemovePackageFile() { lbx::platform::DeleteFile(gPackagePath.c_str()); }
 // Start-up errors are expected results here, not messages for anyone.
 void IgnoreStartupError(lbx::StartupError /*kind*/, const char* /*text*/) {}
 
-// One file per fuzzing process, so that parallel jobs do not share it.
 const char* PackagePath() {
   if (gPackagePath.empty()) {
-    char folder[272] = {};
-    lbx::platform::GetTempPath(sizeof folder, folder);
-    gPackagePath = std::string(folder) + "lbx-fuzz-package-" + std::to_string(std::random_device{}()) + ".exe";
+    gPackagePath = lbx::fuzzing::ScratchFilePath("lbx-fuzz-package-", ".exe");
     std::atexit(RemovePackageFile);
     lbx::SetStartupErrorPresenter(&IgnoreStartupError);
   }

@@ -15,18 +15,18 @@
 //                short of the input.
 //
 // Beyond the sanitizers' findings, the openings must keep their promises:
-// payloads of at most k - 11 bytes per block, and nothing reported on failure.
+// payloads of at most k - 11 bytes per block (an empty input opens to nothing,
+// whatever the key), and nothing reported on failure.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "archive/SignatureCheck.h"
 #include "crypto/Rsa.h"
+#include "fuzz/ScratchFile.h"
 #include "platform/FileSystem.h"
-#include "platform/System.h"
 #include "startup/FileHelpers.h"
 
 namespace {
@@ -37,9 +37,7 @@ void RemoveVolumeFile() { lbx::platform::DeleteFile(gVolumePath.c_str()); }
 
 const char* VolumePath() {
   if (gVolumePath.empty()) {
-    char folder[272] = {};
-    lbx::platform::GetTempPath(sizeof folder, folder);
-    gVolumePath = std::string(folder) + "lbx-fuzz-signature-" + std::to_string(std::random_device{}()) + ".lbx";
+    gVolumePath = lbx::fuzzing::ScratchFilePath("lbx-fuzz-signature-", ".lbx");
     std::atexit(RemoveVolumeFile);
   }
   return gVolumePath.c_str();
@@ -64,9 +62,12 @@ void OpenUnderGivenKey(const std::uint8_t* data, std::size_t size, bool shortLim
   const std::uint32_t allowed = shortLimit && length > 0 ? length - 1 : length;
   const int opened = lbx::OpenRsaBlocks(input, length, output.data(), &outputLength, allowed, key, &result);
   if (opened) {
+    // An empty input is no block at all: it opens to nothing under any key,
+    // even one too short to hold a single padded block.
     const std::uint32_t k = lbx::RsaModulusBytes(key);
     const std::uint32_t blocks = (length + lbx::kRsaBlockSize - 1) / lbx::kRsaBlockSize;
-    if (result != lbx::kResultOk || k < 11 || outputLength > blocks * (k - 11)) std::abort();
+    if (result != lbx::kResultOk) std::abort();
+    if (length == 0 ? outputLength != 0 : k < 11 || outputLength > blocks * (k - 11)) std::abort();
   } else if (outputLength != 0 || (result != lbx::kResultRsaInputTooLong && result != lbx::kResultRsaBlockInvalid)) {
     std::abort();
   }

@@ -136,6 +136,12 @@ TEST_F(RsaSigningTest, OpeningAStringOfBlocks) {
   noBits.bits[0] = noBits.bits[1] = 0;
   EXPECT_EQ(OpenRsaBlocks(input.data(), 128, output.data(), &length, 128, noBits, &result), 0);
   EXPECT_EQ(result, kResultRsaBlockInvalid);
+  // An empty string holds no piece: it opens to nothing, even under that key.
+  result = kResultOk;
+  length = 12345;
+  EXPECT_EQ(OpenRsaBlocks(input.data(), 0, output.data(), &length, 0, noBits, &result), 1);
+  EXPECT_EQ(result, kResultOk);
+  EXPECT_EQ(length, 0u);
 }
 
 TEST_F(RsaSigningTest, KnownAnswersOfTheOpensslCommandLine) {
