@@ -13,8 +13,9 @@
 #include "packer/EntryData.h"
 #include "packer/SourceScan.h"
 #include "packer/VolumeNaming.h"
-#include "packer/lz/LzFilePacker.h"
-#include "packer/ppm/PpmFilePacker.h"
+#include "packer/choice/ContentKind.h"
+#include "packer/choice/OrderedWork.h"
+#include "packer/choice/RunPacker.h"
 #include "platform/Terminal.h"
 #include "platform/Text.h"
 #include "startup/BoundedText.h"
@@ -22,6 +23,7 @@
 #include "startup/PathHelpers.h"
 #include "tools/ArchiveEncryption.h"
 #include "tools/Commands.h"
+#include "tools/CreateCommandPlan.h"
 #include "tools/ToolOutput.h"
 
 namespace lbx {
@@ -142,24 +144,13 @@ std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& chec
     options.signer = &signer;
   }
 
-  // Methods 1 to 4 and 6: one encoder for all files, so that a solid run
-  // shares its window or its model.
-  std::unique_ptr<LzFilePacker> lz;
-  std::unique_ptr<PpmFilePacker> ppm;
-  if (line.method != 0) {
-    std::uint64_t total = 0;
-    std::uint64_t largest = 0;
-    for (const SourceItem& item : scan.items) {
-      total += item.size;
-      largest = std::max(largest, item.size);
-    }
-    if (line.method == 6) {
-      ppm = std::make_unique<PpmFilePacker>(static_cast<std::uint32_t>(line.level), total, line.solid);
-    } else {
-      lz = std::make_unique<LzFilePacker>(static_cast<std::uint32_t>(line.method),
-                                          static_cast<std::uint32_t>(line.level), line.dictionarySize, total,
-                                          largest, line.solid);
-    }
+  const unsigned threads = line.threads != 0 ? line.threads : DefaultThreadCount();
+  std::vector<PlanUnit> units;
+  std::string failedPath;
+  const ResultCode planned = PlanCreate(line, scan.items, threads, &units, &failedPath);
+  if (planned != kResultOk) {
+    PrintError("lbx: cannot read " + failedPath + "\n");
+    return ReportResult(planned, line.archive);
   }
 
   // From here on Ctrl+C or a request to terminate stops the run like a
@@ -168,49 +159,81 @@ std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& chec
   platform::CatchInterrupt();
   ArchiveWriter writer;
   ResultCode result = writer.Create(archive, options);
-  for (std::size_t i = 0; result == kResultOk && i < scan.items.size(); ++i) {
-    const SourceItem& item = scan.items[i];
-    // (An encoder reads and packs a whole file before the writer asks again.)
+
+  // Units pack on the threads, each into memory; this thread writes them in
+  // plan order, so the archive is the same whatever the number of threads.
+  struct UnitResult {
+    std::vector<PackedFile> files;
+    ResultCode result = kResultOk;
+    std::size_t failed = 0;
+  };
+  std::vector<UnitResult> packed(units.size());
+  auto pack = [&](std::size_t u) {
+    if (units[u].folder) return;
     if (platform::InterruptRequested()) {
-      result = kResultCancelled;
-      break;
+      packed[u].result = kResultCancelled;
+      return;
     }
-    PrintOut("Adding " + item.storedName + (item.isFolder ? "\\" : "") + "\n");
-    if (item.isFolder) {
+    std::vector<RunFile> files;
+    for (const PlannedFile& file : units[u].files) {
+      files.push_back({scan.items[file.item].sourcePath, scan.items[file.item].size});
+    }
+    packed[u].result = PackRun(units[u].settings, files, &packed[u].files, &packed[u].failed);
+  };
+  auto write = [&](std::size_t u) {
+    if (result != kResultOk) return false;
+    const PlanUnit& unit = units[u];
+    if (unit.folder) {
+      const SourceItem& item = scan.items[unit.item];
+      PrintOut("Adding " + item.storedName + "\\\n");
       FolderEntry folder;
       folder.header.name = item.storedName;
       folder.header.attributes = item.attributes;
       result = writer.AddFolder(folder);
-      continue;
+      return result == kResultOk;
     }
-    FileDataSource source;
-    FileEntry entry;
-    entry.header.name = item.storedName;
-    entry.header.attributes = item.attributes;
-    entry.header.dosDateTime = item.dosDateTime;
-    entry.chained.push_back(ExactTimesBlock(item.creationTime, item.lastAccessTime, item.lastWriteTime));
-    if (lz || ppm) {
-      std::vector<std::uint8_t> packed;
-      result = lz ? lz->Pack(item.sourcePath, entry.header, &packed) : ppm->Pack(item.sourcePath, entry.header, &packed);
-      if (result == kResultFileAccess) PrintError("lbx: cannot read " + item.sourcePath + "\n");
-      if (result != kResultOk) break;
-      MemoryDataSource bytes(packed);
-      result = writer.AddFile(entry, bytes);
-      continue;
+    UnitResult& done = packed[u];
+    if (done.result != kResultOk) {
+      if (done.result == kResultFileAccess) {
+        PrintError("lbx: cannot read " + scan.items[unit.files[done.failed].item].sourcePath + "\n");
+      }
+      result = done.result;
+      return false;
     }
-    // Method 0: the header carries the CRC, so the file is read twice.
-    std::uint64_t size = 0;
-    result = source.Open(item.sourcePath);
-    if (result == kResultOk) result = MeasureData(source, &entry.header.dataCrc, &size);
-    if (result == kResultOk) result = source.Rewind();
-    if (result != kResultOk) {
-      PrintError("lbx: cannot read " + item.sourcePath + "\n");
-      break;
+    for (std::size_t f = 0; result == kResultOk && f < unit.files.size(); ++f) {
+      const SourceItem& item = scan.items[unit.files[f].item];
+      PackedFile& file = done.files[f];
+      std::string note;
+      if (unit.files[f].chosen) {
+        note = std::string(" (") + ContentKindName(unit.files[f].kind) + ", -m" +
+               std::to_string(file.fields.method) + ")";
+      }
+      PrintOut("Adding " + item.storedName + note + "\n");
+      FileEntry entry;
+      entry.header = file.fields;
+      entry.header.name = item.storedName;
+      entry.header.attributes = item.attributes;
+      entry.header.dosDateTime = item.dosDateTime;
+      entry.chained.push_back(ExactTimesBlock(item.creationTime, item.lastAccessTime, item.lastWriteTime));
+      entry.solid = unit.settings.solid && f != 0;
+      if (file.copyFile) {
+        FileDataSource source;
+        result = source.Open(item.sourcePath);
+        if (result != kResultOk) {
+          PrintError("lbx: cannot read " + item.sourcePath + "\n");
+          break;
+        }
+        result = writer.AddFile(entry, source);
+      } else {
+        MemoryDataSource bytes(file.bytes);
+        result = writer.AddFile(entry, bytes);
+      }
     }
-    entry.header.packedSize = size;
-    entry.header.unpackedSize = size;
-    result = writer.AddFile(entry, source);
-  }
+    done.files.clear();
+    done.files.shrink_to_fit();
+    return result == kResultOk;
+  };
+  if (result == kResultOk) RunInOrder(units.size(), threads, 2 * static_cast<std::size_t>(threads), pack, write);
   if (result == kResultOk) result = writer.Finish();
   bool checked = true;
   if (result == kResultOk && check) {

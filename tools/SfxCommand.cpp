@@ -62,7 +62,8 @@ constexpr const char* kSfxHelp =
     "  --stub FILE            stub program (default: the Windows stub lbxsfx.exe)\n"
     "  --linux                use the Linux stub lbxsfx instead\n"
     "\n"
-    "The switches of lbx a apply to the archive: -m0..-m7, -mx1..-mx9, -v<size>, -s, -c <file>,\n"
+    "The switches of lbx a apply to the archive: -m0..-m7, -mx1..-mx9, -mmt[N], -v<size>, -c <file>,\n"
+    "-s- (the package is solid unless -s- is given; files of one kind form a run of their own),\n"
     "-p<password>, -mhe, --aes128, -y (replace an existing package), and signing with\n"
     "--sign KEY.pem --certificate CERT [--digest sha512|sha256|md5]: the signature covers the stub\n"
     "and the settings block as well.\n"
@@ -304,6 +305,8 @@ std::uint32_t RunSfx(const std::vector<std::string>& arguments) {
     if (problem == "no archive given") problem = "no package given";
     return UsageFailure(problem);
   }
+  // Solid is what makes installers small.
+  if (!line.solidGiven) line.solid = true;
 
   // The settings.
   static SfxSettings settings;

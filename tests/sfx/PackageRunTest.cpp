@@ -158,7 +158,8 @@ TEST_F(PackageRunTest, SilentPackageWhoseProgramIsMissingEndsWith8) {
 
 // Damage in the archive and files cut short: the mapped exit code, no box.
 TEST_F(PackageRunTest, DamagedAndTruncatedPackagesEndWithTheirExitCode) {
-  const fs::path package = BuiltPackage("intact", {"--silent", "--target", (root_ / "out").string()});
+  // Stored (-m0), so that the damage can be aimed at a file's bytes.
+  const fs::path package = BuiltPackage("intact", {"--silent", "--target", (root_ / "out").string(), "-m0"});
   const std::string bytes = test::ReadText(package);
   const std::size_t readme = bytes.find("Read me first.");
   const std::size_t block = SettingsBlockOffset(bytes);
@@ -247,7 +248,7 @@ TEST_F(PackageRunTest, StartupErrorsEndWithTheirKind) {
 // its defaults at once, so the frame around it can be seen on standard error.
 TEST_F(PackageRunTest, InteractivePackageReportsItsOutcome) {
   const fs::path target = root_ / "interactive";
-  const fs::path summary = BuiltPackage("summary", {"--target", target.string()});
+  const fs::path summary = BuiltPackage("summary", {"--target", target.string(), "-m0"});
   PackageRun run = Start(summary);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0u);

@@ -1,0 +1,132 @@
+#include "tools/CreateCommandPlan.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "packer/EntryData.h"
+#include "packer/choice/MethodChooser.h"
+#include "packer/choice/OrderedWork.h"
+
+namespace lbx {
+
+namespace {
+
+struct Choice {
+  ContentKind kind = ContentKind::Binary;
+  int method = 0;
+  ResultCode result = kResultOk;
+};
+
+Choice ChooseFor(const SourceItem& item, int level) {
+  Choice choice;
+  std::vector<std::uint8_t> sample(static_cast<std::size_t>(std::min<std::uint64_t>(item.size, kContentSampleSize)));
+  FileDataSource source;
+  choice.result = source.Open(item.sourcePath);
+  std::size_t got = 0;
+  while (choice.result == kResultOk && got < sample.size()) {
+    const std::int64_t n = source.Read(sample.data() + got, static_cast<std::uint32_t>(sample.size() - got));
+    if (n < 0) choice.result = kResultFileAccess;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (choice.result != kResultOk) return choice;
+  sample.resize(got);
+  const ContentClass content = ClassifyContent(sample);
+  choice.kind = content.kind;
+  choice.method = ChooseMethod(content, sample, item.size, level);
+  return choice;
+}
+
+}  // namespace
+
+ResultCode PlanCreate(const CommandLine& line, const std::vector<SourceItem>& items, unsigned threads,
+                      std::vector<PlanUnit>* units, std::string* failedPath) {
+  units->clear();
+  std::vector<Choice> choices(items.size());
+  if (line.methodGiven) {
+    for (std::size_t i = 0; i < items.size(); ++i) choices[i].method = line.method;
+  } else {
+    RunInOrder(
+        items.size(), threads, items.size(),
+        [&](std::size_t i) {
+          if (!items[i].isFolder) choices[i] = ChooseFor(items[i], line.level);
+        },
+        [](std::size_t) { return true; });
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (choices[i].result != kResultOk) {
+      *failedPath = items[i].sourcePath;
+      return choices[i].result;
+    }
+  }
+
+  // One dictionary for every LZ file outside solid runs (see LzFilePacker).
+  std::uint64_t largest = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!items[i].isFolder && choices[i].method >= 1 && choices[i].method <= 4) largest = std::max(largest, items[i].size);
+  }
+  auto settingsFor = [&](int method, bool solid) {
+    RunSettings settings;
+    settings.method = method;
+    settings.level = line.level;
+    settings.dictionarySize = line.dictionarySize;
+    settings.largestFile = largest;
+    settings.solid = solid;
+    return settings;
+  };
+  auto single = [&](std::size_t i) {
+    PlanUnit unit;
+    if (items[i].isFolder) {
+      unit.folder = true;
+      unit.item = i;
+    } else {
+      unit.files.push_back({i, choices[i].kind, !line.methodGiven});
+      unit.settings = settingsFor(choices[i].method, false);
+    }
+    return unit;
+  };
+
+  if (!line.solid) {
+    for (std::size_t i = 0; i < items.size(); ++i) units->push_back(single(i));
+    return kResultOk;
+  }
+  if (line.methodGiven) {
+    PlanUnit run;
+    run.settings = settingsFor(line.method, true);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i].isFolder) {
+        units->push_back(single(i));
+      } else {
+        run.files.push_back({i, ContentKind::Binary, false});
+      }
+    }
+    if (!run.files.empty()) units->push_back(std::move(run));
+    return kResultOk;
+  }
+
+  // Folders first: a run's files may lie in any of them.
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].isFolder) units->push_back(single(i));
+  }
+  std::map<std::pair<int, int>, std::size_t> runOf;  // (kind, method) -> index into units
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].isFolder) continue;
+    if (choices[i].method == 0) {
+      units->push_back(single(i));
+      continue;
+    }
+    const std::pair<int, int> key{static_cast<int>(choices[i].kind), choices[i].method};
+    auto found = runOf.find(key);
+    if (found == runOf.end()) {
+      PlanUnit run;
+      run.settings = settingsFor(choices[i].method, true);
+      units->push_back(std::move(run));
+      found = runOf.emplace(key, units->size() - 1).first;
+    }
+    (*units)[found->second].files.push_back({i, choices[i].kind, true});
+  }
+  return kResultOk;
+}
+
+}  // namespace lbx
