@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/UnpackRecord.h"
 #include "crypto/SignatureRootKey.h"
 #include "packer/ArchiveSigner.h"
 #include "packer/ArchiveWriter.h"
@@ -74,6 +75,20 @@ ResultCode ReadComment(const std::string& path, CommentText* comment) {
       platform::NativeToAnsi(bytes.c_str(), ansi.data(), static_cast<std::uint32_t>(ansi.size()));
   *comment = CommentText::Ansi(std::string(ansi.data(), length));
   return kResultOk;
+}
+
+// The filters an LZ stream announces: its filter header comes first, byte
+// aligned, with the flags in its first two bytes.
+std::string LzFilterNote(const PackedFile& file) {
+  if (file.fields.method < 1 || file.fields.method > 4 || file.fields.streamHeaderFlag == 0 || file.bytes.size() < 2) {
+    return {};
+  }
+  const std::uint32_t flags = file.bytes[0] | (static_cast<std::uint32_t>(file.bytes[1]) << 8);
+  std::string note;
+  if ((flags & kUnpackE8Transform) != 0) note += " +e8";
+  if ((flags & kUnpackChannelFilter) != 0) note += " +channel";
+  if ((flags & kUnpackImageFilter) != 0) note += " +image";
+  return note;
 }
 
 }  // namespace
@@ -206,7 +221,7 @@ std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& chec
       std::string note;
       if (unit.files[f].chosen) {
         note = std::string(" (") + ContentKindName(unit.files[f].kind) + ", -m" +
-               std::to_string(file.fields.method) + ")";
+               std::to_string(file.fields.method) + LzFilterNote(file) + ")";
       }
       PrintOut("Adding " + item.storedName + note + "\n");
       FileEntry entry;

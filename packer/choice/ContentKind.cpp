@@ -24,19 +24,23 @@ constexpr std::uint32_t kMachineAmd64 = 0x8664;
 constexpr std::uint32_t kElfI386 = 3;
 constexpr std::uint32_t kElfX86_64 = 62;
 
-bool IsX86Program(std::span<const std::uint8_t> s) {
+enum class Program { None, X86, Other };
+
+// PE and ELF headers name their machine; a program for another one has no
+// x86 calls, whatever its bytes look like.
+Program ProgramKind(std::span<const std::uint8_t> s) {
   if (StartsWith(s, "MZ", 2) && s.size() >= 0x40) {
     const std::uint32_t pe = Le32(s.data() + 0x3C);
-    if (pe > s.size() - 6 || !StartsWith(s, "PE\0\0", 4, pe)) return false;
+    if (pe > s.size() - 6 || !StartsWith(s, "PE\0\0", 4, pe)) return Program::None;
     const std::uint32_t machine = Le16(s.data() + pe + 4);
-    return machine == kMachineI386 || machine == kMachineAmd64;
+    return machine == kMachineI386 || machine == kMachineAmd64 ? Program::X86 : Program::Other;
   }
-  // ELF, little-endian (EI_DATA 1), e_machine at 18.
-  if (StartsWith(s, "\x7F" "ELF", 4) && s.size() >= 20 && s[5] == 1) {
+  // ELF, e_machine at 18 (little-endian with EI_DATA 1).
+  if (StartsWith(s, "\x7F" "ELF", 4) && s.size() >= 20) {
     const std::uint32_t machine = Le16(s.data() + 18);
-    return machine == kElfI386 || machine == kElfX86_64;
+    return s[5] == 1 && (machine == kElfI386 || machine == kElfX86_64) ? Program::X86 : Program::Other;
   }
-  return false;
+  return Program::None;
 }
 
 // RIFF/WAVE whose format chunk says PCM (or extensible) with 8 or 16 bits.
@@ -178,7 +182,9 @@ const char* ContentKindName(ContentKind kind) {
 
 ContentClass ClassifyContent(std::span<const std::uint8_t> sample) {
   if (sample.size() > kContentSampleSize) sample = sample.first(kContentSampleSize);
-  if (IsX86Program(sample)) return {ContentKind::Code, true};
+  const Program program = ProgramKind(sample);
+  if (program == Program::X86) return {ContentKind::Code, true};
+  if (program == Program::Other) return {ContentKind::Binary, true};
   if (IsPcmWave(sample)) return {ContentKind::Wave, true};
   if (IsRawBitmap(sample)) return {ContentKind::Bitmap, true};
   // A signature alone may sit on a stored ZIP or a tiny image; the body must

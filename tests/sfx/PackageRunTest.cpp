@@ -132,6 +132,31 @@ TEST_F(PackageRunTest, SilentPackagesExtractIntoTheirTarget) {
   fs::remove_all(fs::temp_directory_path() / unique);
 }
 
+// Packages are solid unless -s- says otherwise, and extract either way.
+TEST_F(PackageRunTest, PackagesAreSolidUnlessTold) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    const char* listed;
+  } cases[] = {
+      {"solid", {}, "Solid: yes"},
+      {"plain", {"-s-"}, "Solid: no"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = root_ / c.name;
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--silent", "--target", target.string()});
+    const fs::path package = BuiltPackage(c.name, options);
+    const PackageRun listed = Execute(LBX_TOOL_PATH, {"l", package.string()}, root_);
+    EXPECT_NE(listed.output.find(c.listed), std::string::npos) << listed.output;
+    const PackageRun run = Start(package);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(test::Tree(target / "src"), test::Tree(source_));
+  }
+}
+
 TEST_F(PackageRunTest, SilentPackageStartsItsProgramInTheTargetFolder) {
   const fs::path target = root_ / "target";
   const fs::path package = BuiltPackage(
