@@ -1,7 +1,6 @@
 #include "tools/CreateCommandPlan.h"
 
 #include <algorithm>
-#include <map>
 #include <utility>
 
 #include "packer/EntryData.h"
@@ -11,6 +10,11 @@
 namespace lbx {
 
 namespace {
+
+// The most a solid run of one kind holds, so that a large payload packs on
+// several threads. The LZ window at the highest levels is 8 MiB: what lies
+// farther back is out of its reach anyway, so a cut costs little.
+constexpr std::uint64_t kSolidPieceBytes = 16ull << 20;
 
 struct Choice {
   ContentKind kind = ContentKind::Binary;
@@ -109,22 +113,39 @@ ResultCode PlanCreate(const CommandLine& line, const std::vector<SourceItem>& it
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (items[i].isFolder) units->push_back(single(i));
   }
-  std::map<std::pair<int, int>, std::size_t> runOf;  // (kind, method) -> index into units
+  // The files of each (kind, method) in scan order, the kinds in the order
+  // their first files were scanned.
+  std::vector<std::pair<std::pair<int, int>, std::vector<std::size_t>>> groups;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (items[i].isFolder) continue;
     if (choices[i].method == 0) {
+      // Stored files are units of their own, in scan order before the runs.
       units->push_back(single(i));
       continue;
     }
     const std::pair<int, int> key{static_cast<int>(choices[i].kind), choices[i].method};
-    auto found = runOf.find(key);
-    if (found == runOf.end()) {
-      PlanUnit run;
-      run.settings = settingsFor(choices[i].method, true);
-      units->push_back(std::move(run));
-      found = runOf.emplace(key, units->size() - 1).first;
+    auto found = std::find_if(groups.begin(), groups.end(), [&](const auto& group) { return group.first == key; });
+    if (found == groups.end()) found = groups.insert(groups.end(), {key, {}});
+    found->second.push_back(i);
+  }
+  // A group larger than a piece becomes several runs of about equal size,
+  // which pack at once. The bytes decide, never the number of threads.
+  for (const auto& [key, files] : groups) {
+    std::uint64_t total = 0;
+    for (const std::size_t i : files) total += items[i].size;
+    const std::uint64_t pieces = std::max<std::uint64_t>(1, (total + kSolidPieceBytes - 1) / kSolidPieceBytes);
+    const std::uint64_t share = (total + pieces - 1) / pieces;
+    std::uint64_t inRun = 0;
+    for (const std::size_t i : files) {
+      if (i == files.front() || inRun >= share) {
+        PlanUnit run;
+        run.settings = settingsFor(key.second, true);
+        units->push_back(std::move(run));
+        inRun = 0;
+      }
+      units->back().files.push_back({i, choices[i].kind, true});
+      inRun += items[i].size;
     }
-    (*units)[found->second].files.push_back({i, choices[i].kind, true});
   }
   return kResultOk;
 }

@@ -35,8 +35,10 @@ struct PlanUnit {
 // scan order. With -s and -m all files form one run; with -s and no -m the
 // folders come first and then one run per kind of content and method, in the
 // order their first files were scanned, each file in scan order within its
-// run (files stored as they are stay units of their own). Reading the files'
-// first bytes may fail: 28002, with *failedPath.
+// run; files stored as they are stay units of their own and come before the
+// runs. A kind of more than 16 MiB is cut into runs of about equal size, which
+// pack at once. Reading the files' first bytes may fail: 28002, with
+// *failedPath.
 ResultCode PlanCreate(const CommandLine& line, const std::vector<SourceItem>& items, unsigned threads,
                       std::vector<PlanUnit>* units, std::string* failedPath);
 
