@@ -3,6 +3,8 @@
 #include <bit>
 #include <cctype>
 
+#include "packer/choice/MethodChooser.h"
+
 namespace lbx {
 
 namespace {
@@ -55,10 +57,7 @@ bool ParseVolumeSize(const std::string& text, std::uint64_t* size) {
   return true;
 }
 
-int LzMethodOfLevel(int level) {
-  // The method number only records the effort; the level decides it.
-  return level <= 2 ? 1 : level <= 4 ? 2 : level <= 6 ? 3 : 4;
-}
+int LzMethodOfLevel(int level) { return LzMethodForLevel(level); }
 
 std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* out) {
   CommandLine line;
@@ -113,6 +112,7 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
     const char* appliesTo = "";
     if (kind == 'm' && rest.size() == 1 && rest[0] >= '0' && rest[0] <= '7') {
       line.method = rest[0] - '0';
+      line.methodGiven = true;
       appliesTo = "a";
     } else if (kind == 'm' && rest.size() == 2 && rest[0] == 'x' && rest[1] >= '1' && rest[1] <= '9') {
       line.level = rest[1] - '0';
@@ -124,6 +124,16 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
         return "the dictionary size " + rest.substr(1) + " is not a power of two from 32k to 1g";
       }
       line.dictionarySize = static_cast<std::uint32_t>(size);
+      appliesTo = "a";
+    } else if (kind == 'm' && rest.starts_with("mt")) {
+      const std::string count = rest.substr(2);
+      line.threads = 0;
+      if (!count.empty()) {
+        if (count.size() > 4 || count.find_first_not_of("0123456789") != std::string::npos || std::stoul(count) == 0) {
+          return "the thread count " + count + " is not a number from 1 to 9999";
+        }
+        line.threads = static_cast<unsigned>(std::stoul(count));
+      }
       appliesTo = "a";
     } else if (kind == 'm' && (rest == "he" || rest == "he=on" || rest == "he=off")) {
       line.encryptDirectory = rest != "he=off";
@@ -148,8 +158,9 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
       appliesTo = "a";
     } else if (kind == 'v' && ParseVolumeSize(rest, &line.volumeSize)) {
       appliesTo = "a";
-    } else if (kind == 's' && rest.empty()) {
-      line.solid = true;
+    } else if (kind == 's' && (rest.empty() || rest == "-")) {
+      line.solid = rest.empty();
+      line.solidGiven = true;
       appliesTo = "a";
     } else if (kind == 'c' && !s.value.empty()) {
       line.commentFile = s.value;

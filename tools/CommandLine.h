@@ -1,7 +1,7 @@
 // The lbx command line: a command letter, the archive, names, and switches
 // that may stand before, between or after them ("--" ends the switches).
 //
-//   lbx a ARCHIVE PATH...  [-m0..-m7] [-mx1..-mx9] [-mdSIZE] [-vSIZE] [-s] [-c FILE] [-y]
+//   lbx a ARCHIVE PATH...  [-m0..-m7] [-mx1..-mx9] [-mdSIZE] [-mmt[N]] [-vSIZE] [-s|-s-] [-c FILE] [-y]
 //                          [-pPASSWORD [-mhe] [--aes128]]
 //                          [--sign KEY.pem --certificate CERT [--digest sha512|sha256|md5]]
 //   lbx x ARCHIVE [MASK...] [-xMASK...] [-oDIR] [-pPASSWORD] [-y]
@@ -30,10 +30,13 @@ struct CommandLine {
   bool aes128 = false;                // --aes128: entries with AES-128 instead of AES-256 (a)
   bool yes = false;                   // -y
   int method = -1;                    // -m0 .. -m7; without -m, the LZ method of the level (LzMethodOfLevel)
+  bool methodGiven = false;           // -m0 .. -m7 given: every file gets that method; else each its own
+  unsigned threads = 0;               // -mmt[N]: files packed at once; 0 for every core
   int level = 5;                      // -mx1 .. -mx9
   std::uint32_t dictionarySize = 0;   // -md: LZ dictionary in bytes; 0 chooses by level and input
   std::uint64_t volumeSize = 0;       // -v, bytes; 0 for one archive file
-  bool solid = false;                 // -s
+  bool solid = false;                 // -s (-s- for false)
+  bool solidGiven = false;            // -s or -s- given (lbx sfx packs solid otherwise)
   std::string commentFile;            // -c
   std::string signKey;                // --sign: the signer's private key (a)
   std::string certificateFile;        // --certificate: the signer's certificate (a)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/UnpackRecord.h"
 #include "crypto/SignatureRootKey.h"
 #include "packer/ArchiveSigner.h"
 #include "packer/ArchiveWriter.h"
@@ -16,9 +17,9 @@
 #include "packer/audio/AudioFilePacker.h"
 #include "packer/VolumeNaming.h"
 #include "packer/ReproducibleSources.h"
-#include "packer/lz/LzFilePacker.h"
-#include "packer/method7/Method7FilePacker.h"
-#include "packer/ppm/PpmFilePacker.h"
+#include "packer/choice/ContentKind.h"
+#include "packer/choice/OrderedWork.h"
+#include "packer/choice/RunPacker.h"
 #include "platform/Terminal.h"
 #include "platform/Text.h"
 #include "startup/BoundedText.h"
@@ -26,6 +27,7 @@
 #include "startup/PathHelpers.h"
 #include "tools/ArchiveEncryption.h"
 #include "tools/Commands.h"
+#include "tools/CreateCommandPlan.h"
 #include "tools/ToolOutput.h"
 
 namespace lbx {
@@ -76,6 +78,20 @@ ResultCode ReadComment(const std::string& path, CommentText* comment) {
       platform::NativeToAnsi(bytes.c_str(), ansi.data(), static_cast<std::uint32_t>(ansi.size()));
   *comment = CommentText::Ansi(std::string(ansi.data(), length));
   return kResultOk;
+}
+
+// The filters an LZ stream announces: its filter header comes first, byte
+// aligned, with the flags in its first two bytes.
+std::string LzFilterNote(const PackedFile& file) {
+  if (file.fields.method < 1 || file.fields.method > 4 || file.fields.streamHeaderFlag == 0 || file.bytes.size() < 2) {
+    return {};
+  }
+  const std::uint32_t flags = file.bytes[0] | (static_cast<std::uint32_t>(file.bytes[1]) << 8);
+  std::string note;
+  if ((flags & kUnpackE8Transform) != 0) note += " +e8";
+  if ((flags & kUnpackChannelFilter) != 0) note += " +channel";
+  if ((flags & kUnpackImageFilter) != 0) note += " +image";
+  return note;
 }
 
 }  // namespace
@@ -147,31 +163,13 @@ std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& chec
     options.signer = &signer;
   }
 
-  // Methods 1 to 4 and 6: one encoder for all files, so that a solid run
-  // shares its window or its model.
-  std::unique_ptr<LzFilePacker> lz;
-  std::unique_ptr<PpmFilePacker> ppm;
-  std::unique_ptr<Method7FilePacker> method7;
-  std::unique_ptr<AudioFilePacker> audio;
-  if (line.method == 5) {
-    audio = std::make_unique<AudioFilePacker>(static_cast<std::uint32_t>(line.level));
-  } else if (line.method != 0) {
-    std::uint64_t total = 0;
-    std::uint64_t largest = 0;
-    for (const SourceItem& item : scan.items) {
-      total += item.size;
-      largest = std::max(largest, item.size);
-    }
-    if (line.method == 7) {
-      method7 = std::make_unique<Method7FilePacker>(static_cast<std::uint32_t>(line.level), line.dictionarySize,
-                                                    total, largest, line.solid);
-    } else if (line.method == 6) {
-      ppm = std::make_unique<PpmFilePacker>(static_cast<std::uint32_t>(line.level), total, line.solid);
-    } else {
-      lz = std::make_unique<LzFilePacker>(static_cast<std::uint32_t>(line.method),
-                                          static_cast<std::uint32_t>(line.level), line.dictionarySize, total,
-                                          largest, line.solid);
-    }
+  const unsigned threads = line.threads != 0 ? line.threads : DefaultThreadCount();
+  std::vector<PlanUnit> units;
+  std::string failedPath;
+  const ResultCode planned = PlanCreate(line, scan.items, threads, &units, &failedPath);
+  if (planned != kResultOk) {
+    PrintError("lbx: cannot read " + failedPath + "\n");
+    return ReportResult(planned, line.archive);
   }
 
   // From here on Ctrl+C or a request to terminate stops the run like a
@@ -180,72 +178,93 @@ std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& chec
   platform::CatchInterrupt();
   ArchiveWriter writer;
   ResultCode result = writer.Create(archive, options);
-  for (std::size_t i = 0; result == kResultOk && i < scan.items.size(); ++i) {
-    const SourceItem& item = scan.items[i];
-    // (An encoder reads and packs a whole file before the writer asks again.)
+
+  // Units pack on the threads, each into memory; this thread writes them in
+  // plan order, so the archive is the same whatever the number of threads.
+  struct UnitResult {
+    std::vector<PackedFile> files;
+    ResultCode result = kResultOk;
+    std::size_t failed = 0;
+  };
+  std::vector<UnitResult> packed(units.size());
+  std::string refusal;
+  auto pack = [&](std::size_t u) {
+    if (units[u].folder) return;
     if (platform::InterruptRequested()) {
-      result = kResultCancelled;
-      break;
+      packed[u].result = kResultCancelled;
+      return;
     }
-    PrintOut("Adding " + item.storedName + (item.isFolder ? "\\" : "") + "\n");
-    if (item.isFolder) {
+    std::vector<RunFile> files;
+    for (const PlannedFile& file : units[u].files) {
+      files.push_back({scan.items[file.item].sourcePath, scan.items[file.item].size});
+    }
+    packed[u].result = PackRun(units[u].settings, files, &packed[u].files, &packed[u].failed);
+  };
+  auto write = [&](std::size_t u) {
+    if (result != kResultOk) return false;
+    const PlanUnit& unit = units[u];
+    if (unit.folder) {
+      const SourceItem& item = scan.items[unit.item];
+      PrintOut("Adding " + item.storedName + "\\\n");
       FolderEntry folder;
       folder.header.name = item.storedName;
       folder.header.attributes = item.attributes;
       result = writer.AddFolder(folder);
-      continue;
+      return result == kResultOk;
     }
-    FileDataSource source;
-    FileEntry entry;
-    entry.header.name = item.storedName;
-    entry.header.attributes = item.attributes;
-    entry.header.dosDateTime = item.dosDateTime;
-    entry.chained.push_back(ExactTimesBlock(item.creationTime, item.lastAccessTime, item.lastWriteTime));
-    if (audio) {
-      std::vector<std::uint8_t> packed;
-      result = audio->Pack(item.sourcePath, entry.header, &packed);
-      if (result == kResultFileAccess) PrintError("lbx: cannot read " + item.sourcePath + "\n");
-      if (result == kResultInvalidArgument) {
-        // Not a sound file for method 5: the command line asks for what
-        // cannot be done.
-        writer.Abandon();
-        return UsageFailure(item.sourcePath + " " + audio->Problem() +
-                            "; method 5 packs PCM WAV files of 8- or 16-bit samples only");
+    UnitResult& done = packed[u];
+    if (done.result != kResultOk) {
+      const std::string& path = scan.items[unit.files[done.failed].item].sourcePath;
+      if (done.result == kResultFileAccess) PrintError("lbx: cannot read " + path + "\n");
+      if (done.result == kResultInvalidArgument && unit.settings.method == 5) {
+        // -m5 given for a file that is no WAV of its kind: the command line
+        // asks for what cannot be done, and says which file and why.
+        AudioFilePacker audio(static_cast<std::uint32_t>(line.level));
+        FileHeaderFields unused;
+        std::vector<std::uint8_t> none;
+        audio.Pack(path, unused, &none);
+        refusal = path + " " + audio.Problem() + "; method 5 packs PCM WAV files of 8- or 16-bit samples only";
       }
-      if (result != kResultOk) break;
-      MemoryDataSource bytes(packed);
-      result = writer.AddFile(entry, bytes);
-      continue;
+      result = done.result;
+      return false;
     }
-    if (lz || ppm || method7) {
-      std::vector<std::uint8_t> packed;
-      result = lz    ? lz->Pack(item.sourcePath, entry.header, &packed)
-               : ppm ? ppm->Pack(item.sourcePath, entry.header, &packed)
-                     : method7->Pack(item.sourcePath, entry.header, &packed);
-      if (result == kResultFileAccess) PrintError("lbx: cannot read " + item.sourcePath + "\n");
-      if (result != kResultOk) break;
-      if (method7 && entry.header.method == 0) {
-        // Stored after all: the packer read the file in pieces, so it is copied from the disk.
+    for (std::size_t f = 0; result == kResultOk && f < unit.files.size(); ++f) {
+      const SourceItem& item = scan.items[unit.files[f].item];
+      PackedFile& file = done.files[f];
+      std::string note;
+      if (unit.files[f].chosen) {
+        note = std::string(" (") + ContentKindName(unit.files[f].kind) + ", -m" +
+               std::to_string(file.fields.method) + LzFilterNote(file) + ")";
+      }
+      PrintOut("Adding " + item.storedName + note + "\n");
+      FileEntry entry;
+      entry.header = file.fields;
+      entry.header.name = item.storedName;
+      entry.header.attributes = item.attributes;
+      entry.header.dosDateTime = item.dosDateTime;
+      entry.chained.push_back(ExactTimesBlock(item.creationTime, item.lastAccessTime, item.lastWriteTime));
+      entry.solid = unit.settings.solid && f != 0;
+      if (file.copyFile) {
+        FileDataSource source;
         result = source.Open(item.sourcePath);
-        if (result == kResultOk) result = writer.AddFile(entry, source);
-        continue;
+        if (result != kResultOk) {
+          PrintError("lbx: cannot read " + item.sourcePath + "\n");
+          break;
+        }
+        result = writer.AddFile(entry, source);
+      } else {
+        MemoryDataSource bytes(file.bytes);
+        result = writer.AddFile(entry, bytes);
       }
-      MemoryDataSource bytes(packed);
-      result = writer.AddFile(entry, bytes);
-      continue;
     }
-    // Method 0: the header carries the CRC, so the file is read twice.
-    std::uint64_t size = 0;
-    result = source.Open(item.sourcePath);
-    if (result == kResultOk) result = MeasureData(source, &entry.header.dataCrc, &size);
-    if (result == kResultOk) result = source.Rewind();
-    if (result != kResultOk) {
-      PrintError("lbx: cannot read " + item.sourcePath + "\n");
-      break;
-    }
-    entry.header.packedSize = size;
-    entry.header.unpackedSize = size;
-    result = writer.AddFile(entry, source);
+    done.files.clear();
+    done.files.shrink_to_fit();
+    return result == kResultOk;
+  };
+  if (result == kResultOk) RunInOrder(units.size(), threads, 2 * static_cast<std::size_t>(threads), pack, write);
+  if (!refusal.empty()) {
+    writer.Abandon();
+    return UsageFailure(refusal);
   }
   if (result == kResultOk) result = writer.Finish();
   bool checked = true;

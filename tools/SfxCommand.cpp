@@ -77,7 +77,8 @@ constexpr const char* kSfxHelp =
     "                         program run afterwards needs them: a --target under %Programs%,\n"
     "                         %CommonFiles%, %System% or %Windows%, or an installer that writes there\n"
     "\n"
-    "The switches of lbx a apply to the archive: -m0..-m7, -mx1..-mx9, -v<size>, -s, -c <file>,\n"
+    "The switches of lbx a apply to the archive: -m0..-m7, -mx1..-mx9, -mmt[N], -v<size>, -c <file>,\n"
+    "-s- (the package is solid unless -s- is given; files of one kind form a run of their own),\n"
     "-p<password>, -mhe, --aes128, -y (replace an existing package), and signing with\n"
     "--sign KEY.pem --certificate CERT [--digest sha512|sha256|md5]: the signature covers the stub\n"
     "and the settings block as well.\n"
@@ -340,6 +341,8 @@ std::uint32_t RunSfx(const std::vector<std::string>& arguments) {
     if (problem == "no archive given") problem = "no package given";
     return UsageFailure(problem);
   }
+  // Solid is what makes installers small.
+  if (!line.solidGiven) line.solid = true;
 
   // The settings.
   static SfxSettings settings;

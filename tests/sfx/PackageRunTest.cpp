@@ -132,6 +132,31 @@ TEST_F(PackageRunTest, SilentPackagesExtractIntoTheirTarget) {
   fs::remove_all(fs::temp_directory_path() / unique);
 }
 
+// Packages are solid unless -s- says otherwise, and extract either way.
+TEST_F(PackageRunTest, PackagesAreSolidUnlessTold) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    const char* listed;
+  } cases[] = {
+      {"solid", {}, "Solid: yes"},
+      {"plain", {"-s-"}, "Solid: no"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = root_ / c.name;
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--silent", "--target", target.string()});
+    const fs::path package = BuiltPackage(c.name, options);
+    const PackageRun listed = Execute(LBX_TOOL_PATH, {"l", package.string()}, root_);
+    EXPECT_NE(listed.output.find(c.listed), std::string::npos) << listed.output;
+    const PackageRun run = Start(package);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(test::Tree(target / "src"), test::Tree(source_));
+  }
+}
+
 TEST_F(PackageRunTest, SilentPackageStartsItsProgramInTheTargetFolder) {
   const fs::path target = root_ / "target";
   const fs::path package = BuiltPackage(
@@ -158,7 +183,8 @@ TEST_F(PackageRunTest, SilentPackageWhoseProgramIsMissingEndsWith8) {
 
 // Damage in the archive and files cut short: the mapped exit code, no box.
 TEST_F(PackageRunTest, DamagedAndTruncatedPackagesEndWithTheirExitCode) {
-  const fs::path package = BuiltPackage("intact", {"--silent", "--target", (root_ / "out").string()});
+  // Stored (-m0), so that the damage can be aimed at a file's bytes.
+  const fs::path package = BuiltPackage("intact", {"--silent", "--target", (root_ / "out").string(), "-m0"});
   const std::string bytes = test::ReadText(package);
   const std::size_t readme = bytes.find("Read me first.");
   const std::size_t block = SettingsBlockOffset(bytes);
@@ -247,7 +273,7 @@ TEST_F(PackageRunTest, StartupErrorsEndWithTheirKind) {
 // its defaults at once, so the frame around it can be seen on standard error.
 TEST_F(PackageRunTest, InteractivePackageReportsItsOutcome) {
   const fs::path target = root_ / "interactive";
-  const fs::path summary = BuiltPackage("summary", {"--target", target.string()});
+  const fs::path summary = BuiltPackage("summary", {"--target", target.string(), "-m0"});
   PackageRun run = Start(summary);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0u);
@@ -418,7 +444,8 @@ TEST_F(PackageRunTest, SwitchesAloneAndCombined) {
 TEST_F(PackageRunTest, SwitchesAnswerWhatThePackageWouldAsk) {
   const fs::path target = root_ / "target";
   // Mode 1: silent does not replace without asking there, so the question would come.
-  const fs::path asking = BuiltPackage("asking", {"--mode", "1", "--target", target.string()});
+  // Stored, so that the damage below lands in the file's own bytes.
+  const fs::path asking = BuiltPackage("asking", {"--mode", "1", "--target", target.string(), "-m0"});
   test::WriteText(target / "src" / "readme.txt", "old");
   PackageRun run = Execute(asking, {"/S", "/Y"}, root_);
   ASSERT_TRUE(run.finished) << "a replace question came";

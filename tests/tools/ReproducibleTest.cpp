@@ -129,11 +129,11 @@ TEST_F(ReproducibleTest, OneTreePackedTwiceGivesTheSameBytes) {
   ASSERT_FALSE(first.empty());
   EXPECT_TRUE(first == second) << "the two packages differ";
 
-  // What the package holds: sorted names, write times clamped to the epoch
-  // (as UTC), the old file's own time.
+  // What the package holds: sorted names (a solid package puts its folders
+  // first), write times clamped to the epoch (as UTC), the old file's own time.
   const ToolRun list = Run({"l", "package.exe"}, {}, Path("one"));
   ASSERT_EQ(list.exitCode, 0) << list.err;
-  const std::vector<std::string> names = {"a.txt", "docs\\", "docs\\b.txt", "docs\\sub\\", "docs\\sub\\c.txt",
+  const std::vector<std::string> names = {"docs\\", "docs\\sub\\", "a.txt", "docs\\b.txt", "docs\\sub\\c.txt",
                                           "old.txt", "zeta.txt"};
   std::size_t at = 0;
   for (const std::string& name : names) {

@@ -1,0 +1,83 @@
+#include "packer/choice/MethodChooser.h"
+
+#include <vector>
+
+#include "packer/lz/LzFilePacker.h"
+#include "packer/ppm/PpmFilePacker.h"
+
+namespace lbx {
+
+namespace {
+
+constexpr int kStored = 0;
+constexpr int kPpm = 6;
+constexpr int kAudio = 5;
+constexpr int kLzOfLevel = -1;
+// Method 7 at the levels that ask for the smallest archive, the LZ method of
+// the level below them: method 7 packs programs some 10 % smaller, LZ packs
+// and extracts several times faster.
+constexpr int kStrongestLzClass = -2;
+constexpr int kRangeCodedLz = 7;
+constexpr int kFirstRangeCodedLevel = 7;
+
+struct KindMethod {
+  ContentKind kind;
+  int method;  // kLzOfLevel: the LZ method of the level
+};
+
+constexpr KindMethod kMethods[] = {
+    {ContentKind::Code, kStrongestLzClass},  // the LZ encoder adds E8 itself
+    {ContentKind::Text, kPpm},
+    {ContentKind::Wave, kAudio},
+    {ContentKind::Bitmap, kLzOfLevel},       // with the image filter
+    {ContentKind::Compressed, kStored},
+    {ContentKind::Binary, kStrongestLzClass},
+};
+
+// Packed size of the sample under a method, or the sample's size when that fails.
+std::uint64_t TrialSize(int method, std::span<const std::uint8_t> sample, int level) {
+  const std::vector<std::uint8_t> data(sample.begin(), sample.end());
+  FileHeaderFields header;
+  std::vector<std::uint8_t> packed;
+  ResultCode result;
+  if (method == kPpm) {
+    PpmFilePacker ppm(static_cast<std::uint32_t>(level), data.size(), false);
+    result = ppm.PackBytes(data, header, &packed);
+  } else {
+    LzFilePacker lz(static_cast<std::uint32_t>(method), static_cast<std::uint32_t>(level), 0, data.size(),
+                    data.size(), false);
+    result = lz.PackBytes(data, header, &packed);
+  }
+  return result == kResultOk ? packed.size() : data.size();
+}
+
+}  // namespace
+
+int LzMethodForLevel(int level) { return level <= 2 ? 1 : level <= 4 ? 2 : level <= 6 ? 3 : 4; }
+
+bool HasEncoderFor(int method) { return method >= 0 && method <= 7; }
+
+int PreferredMethod(ContentKind kind, int level) {
+  for (const KindMethod& entry : kMethods) {
+    if (entry.kind != kind) continue;
+    if (entry.method == kStrongestLzClass) {
+      return level >= kFirstRangeCodedLevel ? kRangeCodedLz : LzMethodForLevel(level);
+    }
+    return entry.method == kLzOfLevel ? LzMethodForLevel(level) : entry.method;
+  }
+  return LzMethodForLevel(level);
+}
+
+int ChooseMethod(const ContentClass& content, std::span<const std::uint8_t> sample, std::uint64_t size, int level) {
+  if (size == 0) return kStored;
+  const int lz = LzMethodForLevel(level);
+  int method = PreferredMethod(content.kind, level);
+  if (!HasEncoderFor(method)) method = lz;
+  if (content.kind == ContentKind::Text && !content.certain && method != lz) {
+    const std::span<const std::uint8_t> trial = sample.first(std::min(sample.size(), kTrialSampleSize));
+    if (TrialSize(lz, trial, level) <= TrialSize(method, trial, level)) method = lz;
+  }
+  return method;
+}
+
+}  // namespace lbx

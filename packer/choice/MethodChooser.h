@@ -1,0 +1,33 @@
+// The method a file gets when the user forces none: by its kind of content
+// and the level, with a trial of the two candidates on a sample where the
+// classifier is unsure. The LZ encoder picks its filters (E8, channel, image)
+// from the content by itself, so the choice here is the method alone.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "packer/choice/ContentKind.h"
+
+namespace lbx {
+
+// The LZ method that a level packs with: 1 for levels 1 and 2, 2 for 3 and 4,
+// 3 for 5 and 6, 4 for 7 to 9 (the number only records the effort).
+int LzMethodForLevel(int level);
+
+// Whether this build has an encoder for the method (a table entry without one
+// falls back to LZ).
+bool HasEncoderFor(int method);
+
+// The method the table gives a kind at a level (possibly one without encoder).
+int PreferredMethod(ContentKind kind, int level);
+
+// The method to pack with: the table's, else LZ; for text the classifier is
+// unsure of, whichever of PPM and LZ packs the sample smaller. size is the
+// whole file's: an empty file is stored.
+int ChooseMethod(const ContentClass& content, std::span<const std::uint8_t> sample, std::uint64_t size, int level);
+
+// The bytes of a sample that the trial packs.
+constexpr std::size_t kTrialSampleSize = 1u << 18;
+
+}  // namespace lbx

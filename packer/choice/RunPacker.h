@@ -1,0 +1,46 @@
+// Packs one run of files: a solid run through one encoder, in order, or a
+// single file on its own. Runs share nothing, so several can be packed at
+// once; what comes out depends on the run and the settings alone.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "packer/BlockWriter.h"
+#include "startup/ResultCode.h"
+
+namespace lbx {
+
+struct RunFile {
+  std::string path;
+  std::uint64_t size = 0;  // as scanned
+};
+
+struct RunSettings {
+  int method = 0;  // 0 stored, 1 to 4 LZ, 5 PCM WAV, 6 PPM, 7 range-coded LZ
+  int level = 5;
+  std::uint32_t dictionarySize = 0;  // -md, or 0
+  // Outside solid runs: the largest file of the archive packed with this
+  // method (LZ or method 7), which sets one dictionary for all of them (the
+  // extractor then keeps one window).
+  std::uint64_t largestFile = 0;
+  bool solid = false;
+};
+
+struct PackedFile {
+  // method, dictionary bits of flags, streamHeaderFlag, dataCrc and both sizes.
+  FileHeaderFields fields;
+  std::vector<std::uint8_t> bytes;
+  bool copyFile = false;  // stored: the writer copies the file itself (bytes stay empty)
+};
+
+// Packs files (one, or a solid run) into out, one PackedFile each. On failure
+// *failed is the index of the file that failed: 28002 unreadable, 28003
+// without memory, 28008 for a dictionary the format cannot name, a method
+// without encoder or a file that method 5 cannot pack.
+ResultCode PackRun(const RunSettings& settings, std::span<const RunFile> files, std::vector<PackedFile>* out,
+                   std::size_t* failed);
+
+}  // namespace lbx
