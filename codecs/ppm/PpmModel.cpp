@@ -39,6 +39,7 @@ PpmModel::PpmModel() {
     }
   }
   for (std::uint32_t f = 0; f < 256; ++f) binRow_[f] = static_cast<std::uint8_t>(quantise_[f] < 24 ? quantise_[f] : 24);
+  OpenMask();
   dummySee_.sum = static_cast<std::uint16_t>(kDummySee);
   dummySee_.shift = static_cast<std::uint8_t>(kDummySee >> 16);
   dummySee_.count = static_cast<std::uint8_t>(kDummySee >> 24);

@@ -108,8 +108,13 @@ class PpmModel {
 
   std::uint32_t MaxContext() const { return maxContext_; }
   std::uint32_t FoundState() const { return foundState_; }
-  std::uint8_t* CharMask() { return charMask_; }
-  std::uint32_t EscCount() const { return escCount_; }
+  // 0xFF for a symbol still open in this symbol's escapes, 0 for one masked
+  // (a context above offered it and escaped): a state's frequency AND its
+  // symbol's entry is what it adds to a masked context's total. Variant I
+  // marks masked symbols with the escape count and opens them all by counting
+  // on; this keeps the same sets, opening all at the same points (a masked
+  // hit, the count's wrap, a restart).
+  const std::uint8_t* CharMask() const { return charMask_; }
   // As variant I keeps it: the stored count (symbols - 1) of the context that
   // escaped last, all of whose symbols are masked; a suffix with the same
   // stored count has nothing left to offer and is skipped.
@@ -142,7 +147,7 @@ class PpmModel {
   void BinaryMiss(std::uint32_t c, std::uint16_t* p) {
     *p = static_cast<std::uint16_t>(*p - ((*p + 32) >> 7));
     initEsc_ = kExpEscape[*p >> 10];
-    charMask_[Symbol(OneState(c))] = escCount_;
+    charMask_[Symbol(OneState(c))] = 0;
     numMasked_ = 0;
     prevSuccess_ = 0;
     foundState_ = 0;
@@ -178,8 +183,7 @@ class PpmModel {
     const std::uint32_t n = NumStats(c);
     const std::uint8_t* p = heap_.Base() + Stats(c);
     const std::uint8_t* const end = p + (n + 1) * kStateSize;
-    const std::uint8_t mark = escCount_;
-    for (; p != end; p += kStateSize) charMask_[*p] = mark;
+    for (; p != end; p += kStateSize) charMask_[*p] = 0;
     numMasked_ = static_cast<std::uint8_t>(n);
     foundState_ = 0;
   }
@@ -223,6 +227,7 @@ class PpmModel {
     SetSummFreq(c, SummFreq(c) + 4);
     if (Freq(s) > kMaxFrequency) Rescale(c);
     ++escCount_;
+    OpenMask();
     runLength_ = initRL_;
   }
   // A masked context escaped: all of its states are masked now (those that
@@ -231,8 +236,7 @@ class PpmModel {
     see->sum = static_cast<std::uint16_t>(see->sum + scale);
     const std::uint8_t* p = heap_.Base() + Stats(c);
     const std::uint8_t* const end = p + (NumStats(c) + 1) * kStateSize;
-    const std::uint8_t mark = escCount_;
-    for (; p != end; p += kStateSize) charMask_[*p] = mark;
+    for (; p != end; p += kStateSize) charMask_[*p] = 0;
     numMasked_ = static_cast<std::uint8_t>(NumStats(c));
   }
 
@@ -296,8 +300,9 @@ class PpmModel {
   // n + 1 states; 0 (and failed) when it is not there.
   std::uint32_t FindState(std::uint32_t c, std::uint32_t sym);
 
+  void OpenMask() { std::memset(charMask_, 0xFF, sizeof charMask_); }
   void ClearMask() {
-    std::memset(charMask_, 0, sizeof charMask_);
+    OpenMask();
     escCount_ = 1;
   }
   void StartModel(std::uint32_t order);

@@ -83,7 +83,6 @@ inline int PpmDecodeOne(PpmModel& model, Coder& coder) {
     // (the second of a pair after it is masked and adds nothing).
     const std::uint32_t unmasked = n - model.NumMasked();
     const std::uint8_t* const mask = model.CharMask();
-    const std::uint8_t escCount = static_cast<std::uint8_t>(model.EscCount());
     const std::uint8_t* const first = model.Heap() + stats;
     const std::uint8_t* const end = first + (n + 1) * kState;
     std::uint32_t m = 0;
@@ -91,15 +90,15 @@ inline int PpmDecodeOne(PpmModel& model, Coder& coder) {
     const std::uint8_t* p = first;
     for (const std::uint8_t* const pairsEnd = first + (n + 1) / 2 * 2 * kState; p != pairsEnd && m < unmasked;
          p += 2 * kState) {
-      const std::uint32_t open0 = mask[p[0]] != escCount;
-      const std::uint32_t open1 = mask[p[kState]] != escCount;
-      m += open0 + open1;
-      high += (p[1] & (0u - open0)) + (p[kState + 1] & (0u - open1));
+      const std::uint32_t open0 = mask[p[0]];
+      const std::uint32_t open1 = mask[p[kState]];
+      m += (open0 & 1) + (open1 & 1);
+      high += (p[1] & open0) + (p[kState + 1] & open1);
     }
     if (p != end && m < unmasked) {
-      const std::uint32_t open = mask[p[0]] != escCount;
-      m += open;
-      high += p[1] & (0u - open);
+      const std::uint32_t open = mask[p[0]];
+      m += open & 1;
+      high += p[1] & open;
     }
     if (model.FailIf(m != unmasked)) return 0;
     const std::uint32_t scale = escFreq + high;
@@ -109,7 +108,7 @@ inline int PpmDecodeOne(PpmModel& model, Coder& coder) {
       p = first;
       std::uint32_t sum = 0;
       for (;; p += kState) {
-        sum += p[1] & (0u - static_cast<std::uint32_t>(mask[p[0]] != escCount));
+        sum += p[1] & mask[p[0]];
         if (sum > target) break;
       }
       coder.Decode(sum - p[1], sum);

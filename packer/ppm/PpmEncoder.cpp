@@ -66,7 +66,6 @@ bool EncodeOne(PpmModel& model, RangeEncoder& coder, std::uint32_t symbol) {
     PpmModel::SeeContext* see = model.MakeEscFreq(c, &escFreq);
     const std::uint32_t unmasked = n - model.NumMasked();
     const std::uint8_t* const mask = model.CharMask();
-    const std::uint8_t escCount = static_cast<std::uint8_t>(model.EscCount());
     const std::uint8_t* const first = model.Heap() + stats;
     const std::uint8_t* const end = first + (n + 1) * kState;
     const std::uint8_t* hit = nullptr;
@@ -74,7 +73,7 @@ bool EncodeOne(PpmModel& model, RangeEncoder& coder, std::uint32_t symbol) {
     std::uint32_t high = 0;
     std::uint32_t low = 0;
     for (const std::uint8_t* p = first; p != end && m < unmasked; p += kState) {
-      if (mask[p[0]] != escCount) {
+      if (mask[p[0]] != 0) {
         if (p[0] == symbol) {
           hit = p;
           low = high;
