@@ -38,6 +38,8 @@ PpmModel::PpmModel() {
       ++value;
     }
   }
+  for (std::uint32_t f = 0; f < 256; ++f) binRow_[f] = static_cast<std::uint8_t>(quantise_[f] < 24 ? quantise_[f] : 24);
+  OpenMask();
   dummySee_.sum = static_cast<std::uint16_t>(kDummySee);
   dummySee_.shift = static_cast<std::uint8_t>(kDummySee >> 16);
   dummySee_.count = static_cast<std::uint8_t>(kDummySee >> 24);
@@ -127,8 +129,10 @@ std::uint32_t PpmModel::FindState(std::uint32_t c, std::uint32_t sym) {
   const std::uint32_t stats = Stats(c);
   const std::uint32_t n = NumStats(c);
   if (FailIf(!ValidStates(stats, n + 1))) return 0;
-  for (std::uint32_t i = 0; i <= n; ++i) {
-    if (Symbol(stats + i * kStateSize) == sym) return stats + i * kStateSize;
+  const std::uint8_t* const first = heap_.Base() + stats;
+  const std::uint8_t* const end = first + (n + 1) * kStateSize;
+  for (const std::uint8_t* p = first; p != end; p += kStateSize) {
+    if (*p == sym) return stats + static_cast<std::uint32_t>(p - first);
   }
   failed_ = 1;
   return 0;

@@ -21,6 +21,7 @@
 // the file with 28063.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -92,14 +93,13 @@ class PpmModel {
   void SetFreq(std::uint32_t s, std::uint32_t v) { heap_.Base()[s + 1] = static_cast<std::uint8_t>(v); }
   std::uint32_t Successor(std::uint32_t s) const { return Load32(s + 2); }
 
-  // Whether a context reference (or a state array of n states) lies inside
-  // the units area; everything the steps follow is checked with these.
-  bool ValidContext(std::uint32_t c) const {
-    return c >= heap_.unitsStart && c <= heap_.Size() - PpmSubAllocator::kUnitSize;
-  }
-  bool ValidStates(std::uint32_t s, std::uint32_t n) const {
-    return s >= heap_.unitsStart && s <= heap_.Size() && n * kStateSize <= heap_.Size() - s;
-  }
+  // Whether a context reference (or a state array of n states) starts inside
+  // the units area; everything the steps follow is checked with these. The
+  // allocator's slack behind the block holds whatever part of a (damaged)
+  // reference lies past its end, so where it starts is all that counts: one
+  // subtraction and one comparison (references below unitsStart wrap round).
+  bool ValidContext(std::uint32_t c) const { return c - heap_.unitsStart < heap_.Size() - heap_.unitsStart; }
+  bool ValidStates(std::uint32_t s, std::uint32_t) const { return ValidContext(s); }
   // Records an inconsistency; returns the condition.
   bool FailIf(bool condition) {
     if (condition) [[unlikely]] failed_ = 1;
@@ -108,8 +108,13 @@ class PpmModel {
 
   std::uint32_t MaxContext() const { return maxContext_; }
   std::uint32_t FoundState() const { return foundState_; }
-  std::uint8_t* CharMask() { return charMask_; }
-  std::uint32_t EscCount() const { return escCount_; }
+  // 0xFF for a symbol still open in this symbol's escapes, 0 for one masked
+  // (a context above offered it and escaped): a state's frequency AND its
+  // symbol's entry is what it adds to a masked context's total. Variant I
+  // marks masked symbols with the escape count and opens them all by counting
+  // on; this keeps the same sets, opening all at the same points (a masked
+  // hit, the count's wrap, a restart).
+  const std::uint8_t* CharMask() const { return charMask_; }
   // As variant I keeps it: the stored count (symbols - 1) of the context that
   // escaped last, all of whose symbols are masked; a suffix with the same
   // stored count has nothing left to offer and is skipped.
@@ -123,11 +128,12 @@ class PpmModel {
   std::uint16_t* BinaryProbability(std::uint32_t c) {
     const std::uint32_t suffix = Suffix(c);
     if (FailIf(!ValidContext(suffix))) return nullptr;
-    const std::uint32_t column = binColumn_[NumStats(suffix)] + prevSuccess_ + Flags(c) +
-                                 ((static_cast<std::uint32_t>(runLength_ >> 26)) & 0x20);
-    const std::uint32_t freq = Freq(OneState(c));
-    if (FailIf(column >= 64 || freq == 0)) return nullptr;
-    return &binSumm_[quantise_[freq - 1]][column];
+    // A sound model's flags and frequencies keep the column below 64 and the
+    // row below 25; the masks and the clamped row table keep damaged ones in
+    // the table without a test.
+    const std::uint32_t column = (binColumn_[NumStats(suffix)] + prevSuccess_ + Flags(c) +
+                                  ((static_cast<std::uint32_t>(runLength_ >> 26)) & 0x20)) & 63;
+    return &binSumm_[binRow_[(Freq(OneState(c)) - 1) & 255]][column];
   }
   // The symbol of binary context c came; p is its probability.
   void BinaryHit(std::uint32_t c, std::uint16_t* p) {
@@ -141,7 +147,7 @@ class PpmModel {
   void BinaryMiss(std::uint32_t c, std::uint16_t* p) {
     *p = static_cast<std::uint16_t>(*p - ((*p + 32) >> 7));
     initEsc_ = kExpEscape[*p >> 10];
-    charMask_[Symbol(OneState(c))] = escCount_;
+    charMask_[Symbol(OneState(c))] = 0;
     numMasked_ = 0;
     prevSuccess_ = 0;
     foundState_ = 0;
@@ -174,9 +180,10 @@ class PpmModel {
   }
   // The escape from the first context: all of its symbols are masked.
   void FirstEscape(std::uint32_t c) {
-    const std::uint32_t s = Stats(c);
     const std::uint32_t n = NumStats(c);
-    for (std::uint32_t i = 0; i <= n; ++i) charMask_[Symbol(s + i * kStateSize)] = escCount_;
+    const std::uint8_t* p = heap_.Base() + Stats(c);
+    const std::uint8_t* const end = p + (n + 1) * kStateSize;
+    for (; p != end; p += kStateSize) charMask_[*p] = 0;
     numMasked_ = static_cast<std::uint8_t>(n);
     foundState_ = 0;
   }
@@ -204,12 +211,10 @@ class PpmModel {
       *escFreq = 1;
       return &dummySee_;
     }
+    // The caller has n > the masked count >= 0, and a sound model's flags
+    // are 0x04, 0x08 and 0x10 at most, so row and column are in the table.
     const std::uint32_t column =
-        (SummFreq(c) > 11 * (n + 1)) + 2 * (2 * n < NumStats(suffix) + numMasked_) + Flags(c);
-    if (FailIf(column >= 32 || n == 0)) {
-      *escFreq = 1;
-      return &dummySee_;
-    }
+        (SummFreq(c) > 11 * (n + 1)) + 2 * (2 * n < NumStats(suffix) + numMasked_) + (Flags(c) & 0x1C);
     SeeContext* see = &see_[quantise_[n + 2] - 3][column];
     *escFreq = see->Mean();
     return see;
@@ -222,14 +227,16 @@ class PpmModel {
     SetSummFreq(c, SummFreq(c) + 4);
     if (Freq(s) > kMaxFrequency) Rescale(c);
     ++escCount_;
+    OpenMask();
     runLength_ = initRL_;
   }
-  // A masked context escaped: its unmasked states (n of them, listed in
-  // states) are masked too.
-  void MaskedEscape(std::uint32_t c, const std::uint32_t* states, std::uint32_t n, SeeContext* see,
-                    std::uint32_t scale) {
+  // A masked context escaped: all of its states are masked now (those that
+  // were already keep the same mark).
+  void MaskedEscape(std::uint32_t c, SeeContext* see, std::uint32_t scale) {
     see->sum = static_cast<std::uint16_t>(see->sum + scale);
-    for (std::uint32_t i = 0; i < n; ++i) charMask_[Symbol(states[i])] = escCount_;
+    const std::uint8_t* p = heap_.Base() + Stats(c);
+    const std::uint8_t* const end = p + (NumStats(c) + 1) * kStateSize;
+    for (; p != end; p += kStateSize) charMask_[*p] = 0;
     numMasked_ = static_cast<std::uint8_t>(NumStats(c));
   }
 
@@ -249,26 +256,33 @@ class PpmModel {
  private:
   static constexpr std::uint8_t kExpEscape[16] = {25, 14, 9, 7, 5, 5, 4, 4, 4, 3, 3, 3, 2, 2, 2, 2};
 
+  // One load or store each (the layout is little-endian, as are the hosts
+  // this runs on; a big-endian one swaps).
+  static std::uint32_t FromLittle(std::uint32_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+    return v;
+  }
+  static std::uint16_t FromLittle16(std::uint16_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap16(v);
+    return v;
+  }
   std::uint32_t Load16(std::uint32_t at) const {
-    const std::uint8_t* p = heap_.Base() + at;
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8);
+    std::uint16_t v;
+    std::memcpy(&v, heap_.Base() + at, 2);
+    return FromLittle16(v);
   }
   void Store16(std::uint32_t at, std::uint32_t v) {
-    std::uint8_t* p = heap_.Base() + at;
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
+    const std::uint16_t w = FromLittle16(static_cast<std::uint16_t>(v));
+    std::memcpy(heap_.Base() + at, &w, 2);
   }
   std::uint32_t Load32(std::uint32_t at) const {
-    const std::uint8_t* p = heap_.Base() + at;
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    std::uint32_t v;
+    std::memcpy(&v, heap_.Base() + at, 4);
+    return FromLittle(v);
   }
   void Store32(std::uint32_t at, std::uint32_t v) {
-    std::uint8_t* p = heap_.Base() + at;
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
+    const std::uint32_t w = FromLittle(v);
+    std::memcpy(heap_.Base() + at, &w, 4);
   }
   void SetNumStats(std::uint32_t c, std::uint32_t v) { heap_.Base()[c] = static_cast<std::uint8_t>(v); }
   void SetFlags(std::uint32_t c, std::uint32_t v) { heap_.Base()[c + 1] = static_cast<std::uint8_t>(v); }
@@ -286,8 +300,9 @@ class PpmModel {
   // n + 1 states; 0 (and failed) when it is not there.
   std::uint32_t FindState(std::uint32_t c, std::uint32_t sym);
 
+  void OpenMask() { std::memset(charMask_, 0xFF, sizeof charMask_); }
   void ClearMask() {
-    std::memset(charMask_, 0, sizeof charMask_);
+    OpenMask();
     escCount_ = 1;
   }
   void StartModel(std::uint32_t order);
@@ -309,6 +324,7 @@ class PpmModel {
   SeeContext dummySee_ = {};
   std::uint8_t binColumn_[256] = {};
   std::uint8_t quantise_[260] = {};
+  std::uint8_t binRow_[256] = {};  // quantise_ for a binary state's frequency - 1, at most the last row
 
   std::uint32_t foundState_ = 0;
   std::int32_t initEsc_ = 0;

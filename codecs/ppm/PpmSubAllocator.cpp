@@ -1,6 +1,7 @@
 // Allocation, freeing and gluing of 12-byte units in the PPM model's heap.
 #include "codecs/ppm/PpmSubAllocator.h"
 
+#include <cstddef>
 #include <new>
 
 namespace lbx {
@@ -29,8 +30,9 @@ bool PpmSubAllocator::Reserve(std::uint32_t size) {
   base_ = nullptr;
   size_ = 0;
   if (size == 0) return false;
-  base_ = new (std::nothrow) std::uint8_t[size];
+  base_ = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size) + kSlackBytes];
   if (base_ == nullptr) return false;
+  std::memset(base_ + size, 0, kSlackBytes);
   size_ = size;
   return true;
 }

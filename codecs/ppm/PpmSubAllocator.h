@@ -33,6 +33,11 @@ class PpmSubAllocator {
   static constexpr std::uint32_t kMaxUnits = 128;
   static constexpr std::uint32_t kFreeStamp = 0xFFFFFFFFu;
   static constexpr std::uint32_t kGlueInterval = 8192;
+  // Bytes allocated behind the block's end and never handed out: a state
+  // array of up to 256 states starting anywhere inside the block stays inside
+  // the allocation, so the model's checks need test only where an array
+  // starts, one comparison per reference.
+  static constexpr std::uint32_t kSlackBytes = 256 * 6 + kUnitSize;
 
   PpmSubAllocator();
   ~PpmSubAllocator();

@@ -77,34 +77,45 @@ inline int PpmDecodeOne(PpmModel& model, Coder& coder) {
     if (model.FailIf(!model.ValidStates(stats, n + 1) || n < model.NumMasked())) return 0;
     std::uint32_t escFreq;
     PpmModel::SeeContext* see = model.MakeEscFreq(c, &escFreq);
-    // The unmasked states, in array order.
+    // The unmasked states' total, without a branch per state: whether a
+    // state is masked is a coin toss to the branch predictor. The walk goes
+    // two states at a time and stops once the last unmasked state is in
+    // (the second of a pair after it is masked and adds nothing).
     const std::uint32_t unmasked = n - model.NumMasked();
-    const std::uint8_t* mask = model.CharMask();
-    const std::uint8_t escCount = static_cast<std::uint8_t>(model.EscCount());
-    std::uint32_t states[256];
+    const std::uint8_t* const mask = model.CharMask();
+    const std::uint8_t* const first = model.Heap() + stats;
+    const std::uint8_t* const end = first + (n + 1) * kState;
     std::uint32_t m = 0;
     std::uint32_t high = 0;
-    // Without a branch per state: whether a state is masked is a coin toss
-    // to the branch predictor.
-    const std::uint8_t* heap = model.Heap();
-    for (std::uint32_t s = stats, end = stats + (n + 1) * kState; s != end && m < unmasked; s += kState) {
-      const std::uint32_t open = mask[heap[s]] != escCount;
-      states[m] = s;
-      m += open;
-      high += heap[s + 1] & (0u - open);
+    const std::uint8_t* p = first;
+    for (const std::uint8_t* const pairsEnd = first + (n + 1) / 2 * 2 * kState; p != pairsEnd && m < unmasked;
+         p += 2 * kState) {
+      const std::uint32_t open0 = mask[p[0]];
+      const std::uint32_t open1 = mask[p[kState]];
+      m += (open0 & 1) + (open1 & 1);
+      high += (p[1] & open0) + (p[kState + 1] & open1);
+    }
+    if (p != end && m < unmasked) {
+      const std::uint32_t open = mask[p[0]];
+      m += open & 1;
+      high += p[1] & open;
     }
     if (model.FailIf(m != unmasked)) return 0;
     const std::uint32_t scale = escFreq + high;
     const std::uint32_t target = coder.GetThreshold(scale);
     if (target < high) {
-      std::uint32_t j = 0;
-      std::uint32_t sum = model.Freq(states[0]);
-      while (sum <= target) sum += model.Freq(states[++j]);
-      coder.Decode(sum - model.Freq(states[j]), sum);
-      model.MaskedHit(c, states[j], see);
+      // Stops at an unmasked state: only those move the sum on.
+      p = first;
+      std::uint32_t sum = 0;
+      for (;; p += kState) {
+        sum += p[1] & mask[p[0]];
+        if (sum > target) break;
+      }
+      coder.Decode(sum - p[1], sum);
+      model.MaskedHit(c, stats + static_cast<std::uint32_t>(p - first), see);
     } else {
       coder.Decode(high, scale);
-      model.MaskedEscape(c, states, m, see, scale);
+      model.MaskedEscape(c, see, scale);
     }
   }
 

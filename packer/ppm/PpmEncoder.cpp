@@ -65,31 +65,31 @@ bool EncodeOne(PpmModel& model, RangeEncoder& coder, std::uint32_t symbol) {
     std::uint32_t escFreq;
     PpmModel::SeeContext* see = model.MakeEscFreq(c, &escFreq);
     const std::uint32_t unmasked = n - model.NumMasked();
-    const std::uint8_t* mask = model.CharMask();
-    const std::uint8_t escCount = static_cast<std::uint8_t>(model.EscCount());
-    std::uint32_t states[256];
+    const std::uint8_t* const mask = model.CharMask();
+    const std::uint8_t* const first = model.Heap() + stats;
+    const std::uint8_t* const end = first + (n + 1) * kState;
+    const std::uint8_t* hit = nullptr;
     std::uint32_t m = 0;
     std::uint32_t high = 0;
-    std::uint32_t hit = 0;
     std::uint32_t low = 0;
-    for (std::uint32_t s = stats, end = stats + (n + 1) * kState; s != end && m < unmasked; s += kState) {
-      if (mask[model.Symbol(s)] != escCount) {
-        if (model.Symbol(s) == symbol) {
-          hit = s;
+    for (const std::uint8_t* p = first; p != end && m < unmasked; p += kState) {
+      if (mask[p[0]] != 0) {
+        if (p[0] == symbol) {
+          hit = p;
           low = high;
         }
-        states[m++] = s;
-        high += model.Freq(s);
+        ++m;
+        high += p[1];
       }
     }
     if (model.FailIf(m != unmasked)) return false;
     const std::uint32_t scale = escFreq + high;
-    if (hit != 0) {
-      coder.Encode(low, model.Freq(hit), scale);
-      model.MaskedHit(c, hit, see);
+    if (hit != nullptr) {
+      coder.Encode(low, hit[1], scale);
+      model.MaskedHit(c, stats + static_cast<std::uint32_t>(hit - first), see);
     } else {
       coder.Encode(high, escFreq, scale);
-      model.MaskedEscape(c, states, m, see, scale);
+      model.MaskedEscape(c, see, scale);
     }
   }
   model.AfterSymbol(c);
