@@ -1,8 +1,11 @@
-// Decoding throughput of method 7 on a synthetic entry of about 8 MiB: a
-// greedy parse of text-like and binary data into literals, new matches, repeat
-// matches and repeated bytes, written with the test suite's stream writer (a
-// fixed mix of steps, whatever the packer's parse does). Bytes per second
-// count decoded output.
+// Decoding throughput of method 7. With LBX_BENCH_FILE set (a tar of the
+// corpus, say), on that file as the packer writes it at level 5 with the
+// filters it picks: the figure to set against a peer's decoder. Without it, on
+// a synthetic entry of about 8 MiB: a greedy parse of text-like and binary data
+// into literals, new matches, repeat matches and repeated bytes, written with
+// the test suite's stream writer (a fixed mix of steps, whatever the packer's
+// parse does). Its eight-word text is far more predictable than real files,
+// so it flatters branchy code. Bytes per second count decoded output.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include "codecs/DecodeContext.h"
 #include "codecs/PackedSource.h"
 #include "codecs/method7/Method7Decoder.h"
+#include "packer/method7/Method7Encoder.h"
 #include "tests/codecs/Method7StreamWriter.h"
 
 namespace {
@@ -27,10 +31,32 @@ using lbx::bench::MemoryInput;
 struct Entry {
   std::vector<std::uint8_t> packed;
   std::size_t size = 0;
+  std::uint32_t window = kWindow;
+  std::uint8_t streamHeaderFlag = 0;
 };
+
+// LBX_BENCH_FILE packed at level 5; an empty entry when it is not set.
+Entry FileEntry() {
+  Entry e;
+  const std::vector<std::uint8_t> bytes = lbx::bench::BenchFileBytes();
+  if (bytes.empty()) return e;
+  lbx::Method7EncoderOptions options;
+  options.level = 5;
+  options.sizeHint = bytes.size();
+  lbx::Method7Encoder encoder(options);
+  lbx::Method7PackedEntry out;
+  if (encoder.Encode(bytes, false, &out) != lbx::kResultOk) return e;
+  e.packed = std::move(out.bytes);
+  e.size = bytes.size();
+  e.window = encoder.DictionarySize();
+  e.streamHeaderFlag = out.streamHeaderFlag;
+  return e;
+}
 
 const Entry& SyntheticEntry() {
   static const Entry entry = [] {
+    Entry fromFile = FileEntry();
+    if (fromFile.size != 0) return fromFile;
     lbx::test::Method7StreamWriter w(kWindow);
     w.BeginEntry(false);
     std::mt19937 random(7);
@@ -83,7 +109,7 @@ void BM_Method7Decode(benchmark::State& state) {
       state.PauseTiming();
       input.Rewind();
       record = lbx::UnpackRecord{};
-      decoder->DecodeFile({0, 0, kWindow});
+      decoder->DecodeFile({entry.streamHeaderFlag, 0, entry.window});
       first = false;
       state.ResumeTiming();
     }
@@ -93,7 +119,7 @@ void BM_Method7Decode(benchmark::State& state) {
     record.crcRegister = 0xFFFFFFFFu;
     result = lbx::kResultOk;
     input.Rewind();
-    decoder->DecodeFile({0, 0, kWindow});
+    decoder->DecodeFile({entry.streamHeaderFlag, 0, entry.window});
     if (result != lbx::kResultOk) state.SkipWithError("stream did not decode");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * entry.size));

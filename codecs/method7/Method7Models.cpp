@@ -17,11 +17,11 @@ ResultCode Method7Models::Setup(ResultCode* result, RangeDecoder* coder) {
   for (BinaryModel& model : isMatch) model.Setup(coder, result, kBinaryIncrement, kModelLimit);
   for (BinaryModel& model : isRepeat) model.Setup(coder, result, kBinaryIncrement, kModelLimit);
 
-  std::uint32_t* storage = modelWords_;
+  std::uint16_t* storage = modelUnits_;
   auto bind = [&](AdaptiveFrequencyModel& model, std::uint32_t symbols, std::uint32_t increment,
                   std::uint32_t limit) {
     model.Setup(result, coder, symbols, increment, limit, storage);
-    storage += AdaptiveFrequencyModel::StorageWords(symbols);
+    storage += AdaptiveFrequencyModel::StorageUnits(symbols);
   };
   for (std::uint32_t kind = 0; kind < 4; ++kind) {
     bind(repeatCode[kind], kMethod7RepeatCodes, 4, kModelLimit);

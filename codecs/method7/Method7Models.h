@@ -28,6 +28,15 @@ inline constexpr std::uint32_t kMethod7RepeatCodes = 6;
 inline constexpr std::uint32_t kMethod7RepeatByteCode = 4;  // one byte from the last distance
 inline constexpr std::uint32_t kMethod7LastRepeatCode = 5;  // the last repeat match again
 
+// Storage units of the multi-symbol models of the set below.
+constexpr std::uint32_t Method7ModelUnits() {
+  constexpr auto units = AdaptiveFrequencyModel::StorageUnits;
+  std::uint32_t extras = 0;
+  for (std::uint32_t row = kFirstExtraRow; row < kLengthRows; ++row) extras += units(kLengthRowSymbols[row]);
+  return 4 * (units(kMethod7RepeatCodes) + 2 * units(kLengthRows) + 2 * extras + units(kDistanceSlots)) +
+         units(1u << kDistanceLowBits);
+}
+
 class Method7Models {
  public:
   Method7Models() = default;
@@ -55,10 +64,9 @@ class Method7Models {
   AdaptiveFrequencyModel distanceLowBits;
 
  private:
-  // Tree and frequency words of all the multi-symbol models above, in one block.
-  static constexpr std::uint32_t kModelWords = 4 * 2 * kMethod7RepeatCodes + 2 * 4 * 2 * kLengthRows +
-                                               2 * 4 * kLengthExtraWords + 4 * 2 * kDistanceSlots + 2 * 16;
-  std::uint32_t modelWords_[kModelWords] = {};
+  // The running sums of all the multi-symbol models above, in one block.
+  static constexpr std::uint32_t kModelUnits = Method7ModelUnits();
+  alignas(16) std::uint16_t modelUnits_[kModelUnits] = {};
 };
 
 }  // namespace lbx

@@ -16,8 +16,6 @@ inline constexpr std::uint32_t kLengthRowBase[kLengthRows] = {2, 3, 4, 6, 10, 18
 inline constexpr std::uint32_t kLengthRowSymbols[kLengthRows] = {1, 1, 2, 4, 8, 16, 32, 64, 128};
 inline constexpr std::uint32_t kLengthRowIncrement[kLengthRows] = {0, 0, 1, 1, 2, 2, 2, 4, 4};
 inline constexpr std::uint32_t kLengthExtraLimit = 255;
-// Storage words of one set of seven extra models (tree and frequencies).
-inline constexpr std::uint32_t kLengthExtraWords = 2 * (2 + 4 + 8 + 16 + 32 + 64 + 128);
 
 // The top of the last row is an escape to 14 direct bits: 257 to 16640.
 inline constexpr std::uint32_t kLengthEscape = 257;

@@ -33,7 +33,8 @@ class Method7Prices {
   }
   std::uint32_t Literal(const Method7Models& models, const Method7State& s, std::uint8_t byte) const {
     const NibbleByteModel& m = (s.lastKind == kM7Literal ? models.literalsA : models.literalsB).Model(s.contextByte);
-    return Of(m.Model(0), byte >> 4) + Of(m.Model(1 + (byte >> 4)), byte & 15);
+    const std::uint32_t high = byte >> 4;
+    return Symbol(m.Frequency(0, high), m.Total(0)) + Symbol(m.Frequency(1 + high, byte & 15), m.Total(1 + high));
   }
 
   // Set 0: new matches, 1: repeat matches; length 2 to 16640.
