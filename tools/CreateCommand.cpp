@@ -11,6 +11,7 @@
 #include "packer/ArchiveSigner.h"
 #include "packer/ArchiveWriter.h"
 #include "packer/EntryData.h"
+#include "packer/PackedSpool.h"
 #include "packer/SourceScan.h"
 #include "packer/VolumeNaming.h"
 #include "packer/lz/LzFilePacker.h"
@@ -167,10 +168,11 @@ std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& chec
   // a file the new archive was to replace stays as it was.
   platform::CatchInterrupt();
   ArchiveWriter writer;
+  PackedSpool spool(archive);  // packed bytes beyond its memory go to a file beside the archive
   ResultCode result = writer.Create(archive, options);
   for (std::size_t i = 0; result == kResultOk && i < scan.items.size(); ++i) {
     const SourceItem& item = scan.items[i];
-    // (An encoder reads and packs a whole file before the writer asks again.)
+    // (An encoder packs a whole file before the writer asks again.)
     if (platform::InterruptRequested()) {
       result = kResultCancelled;
       break;
@@ -189,9 +191,24 @@ std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& chec
     entry.header.attributes = item.attributes;
     entry.header.dosDateTime = item.dosDateTime;
     entry.chained.push_back(ExactTimesBlock(item.creationTime, item.lastAccessTime, item.lastWriteTime));
-    if (lz || ppm) {
+    if (lz) {
+      result = lz->Pack(item.sourcePath, entry.header, &spool);
+      if (result == kResultFileAccess) PrintError("lbx: cannot read " + item.sourcePath + "\n");
+      if (result != kResultOk) break;
+      if (entry.header.method == 0) {
+        // Stored after all: the packer read the file in pieces, so it is copied from the disk.
+        result = source.Open(item.sourcePath);
+        if (result == kResultOk) result = writer.AddFile(entry, source);
+      } else {
+        result = spool.StartReading();
+        if (result == kResultOk) result = writer.AddFile(entry, spool);
+      }
+      spool.Clear();
+      continue;
+    }
+    if (ppm) {
       std::vector<std::uint8_t> packed;
-      result = lz ? lz->Pack(item.sourcePath, entry.header, &packed) : ppm->Pack(item.sourcePath, entry.header, &packed);
+      result = ppm->Pack(item.sourcePath, entry.header, &packed);
       if (result == kResultFileAccess) PrintError("lbx: cannot read " + item.sourcePath + "\n");
       if (result != kResultOk) break;
       MemoryDataSource bytes(packed);

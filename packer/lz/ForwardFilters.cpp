@@ -229,53 +229,56 @@ void LzFilterSettings::WriteHeader(LzBitWriter& out) const {
   }
 }
 
-bool ApplyForwardFilters(const LzFilterSettings& settings, std::vector<std::uint8_t>& data, std::uint32_t windowStart,
-                         std::uint32_t windowSize) {
-  DeltaState states[kChannelStates];
-  ImageFilterState image{};
-  if (settings.channel) ResetChannelFilter(states, settings.sampleKind);
-  if (settings.image) {
-    image.Reset(settings.width, settings.periodStep, settings.periodLimit, settings.growth);
-  }
-  const bool filtering = settings.channel || settings.image;
+ForwardFilterRun::ForwardFilterRun(const LzFilterSettings& settings, std::uint32_t windowStart,
+                                   std::uint32_t windowSize, std::uint64_t entrySize)
+    : settings_(settings),
+      fileSize_(static_cast<std::int32_t>(static_cast<std::uint32_t>(entrySize))),
+      ring_(windowStart),
+      windowSize_(windowSize) {
+  if (settings.channel) ResetChannelFilter(states_, settings.sampleKind);
+  if (settings.image) image_.Reset(settings.width, settings.periodStep, settings.periodLimit, settings.growth);
   // When both are announced the image block's start counts and the channel filter runs.
-  const std::int64_t start = settings.image ? static_cast<std::int32_t>(settings.imageStart)
-                                            : static_cast<std::int32_t>(settings.channelStart);
-  bool pending = true;
-  std::int64_t passed = 0;
-  const std::int32_t fileSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(data.size()));
+  start_ = settings.image ? static_cast<std::int32_t>(settings.imageStart)
+                          : static_cast<std::int32_t>(settings.channelStart);
+}
 
-  std::size_t offset = 0;
-  std::uint32_t ring = windowStart;
-  while (offset < data.size()) {
-    const std::uint32_t count =
-        static_cast<std::uint32_t>(std::min<std::size_t>(data.size() - offset, windowSize - ring));
-    std::uint8_t* chunk = data.data() + offset;
-    if (settings.e8 && !E8Forward(chunk, count, static_cast<std::uint32_t>(offset), fileSize)) return false;
+bool ForwardFilterRun::Apply(std::uint8_t* data, std::size_t size) {
+  const bool filtering = settings_.channel || settings_.image;
+  for (std::size_t done = 0; done < size;) {
+    const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::size_t>(size - done, windowSize_ - ring_));
+    std::uint8_t* chunk = data + done;
+    if (settings_.e8 && !E8Forward(chunk, count, static_cast<std::uint32_t>(offset_), fileSize_)) return false;
     if (filtering) {
       std::uint32_t head = 0;
       bool run = true;
-      if (pending) {
-        if (passed + count <= start) {
-          passed += count;
+      if (pending_) {
+        if (passed_ + count <= start_) {
+          passed_ += count;
           run = false;
         } else {
-          pending = false;
-          head = static_cast<std::uint32_t>(std::max<std::int64_t>(start - passed, 0));
+          pending_ = false;
+          head = static_cast<std::uint32_t>(std::max<std::int64_t>(start_ - passed_, 0));
         }
       }
       if (run) {
-        if (settings.channel) {
-          ChannelForward(states, settings, chunk + head, count - head);
+        if (settings_.channel) {
+          ChannelForward(states_, settings_, chunk + head, count - head);
         } else {
-          ImageForward(image, chunk + head, count - head);
+          ImageForward(image_, chunk + head, count - head);
         }
       }
     }
-    offset += count;
-    ring = (ring + count) & (windowSize - 1);
+    done += count;
+    offset_ += count;
+    ring_ = (ring_ + count) & (windowSize_ - 1);
   }
   return true;
+}
+
+bool ApplyForwardFilters(const LzFilterSettings& settings, std::vector<std::uint8_t>& data, std::uint32_t windowStart,
+                         std::uint32_t windowSize) {
+  ForwardFilterRun run(settings, windowStart, windowSize, data.size());
+  return run.Apply(data.data(), data.size());
 }
 
 LzFilterSettings ChooseFilters(std::span<const std::uint8_t> data) {

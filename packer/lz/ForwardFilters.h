@@ -15,6 +15,9 @@
 #include <span>
 #include <vector>
 
+#include "codecs/filters/ChannelFilter.h"
+#include "codecs/filters/DeltaState.h"
+#include "codecs/filters/ImageFilter.h"
 #include "packer/lz/LzBitWriter.h"
 
 namespace lbx {
@@ -39,6 +42,33 @@ struct LzFilterSettings {
   std::uint32_t Flags() const;
   // The filter header as the decoder reads it, bytes through the bit stream.
   void WriteHeader(LzBitWriter& out) const;
+};
+
+// The forward filters of one entry applied piece by piece, so that an entry
+// need not be in memory at once: every piece but the last must end where a
+// decoder chunk ends (PieceLimit bytes from the current position, or any
+// whole number of chunks beyond).
+class ForwardFilterRun {
+ public:
+  ForwardFilterRun(const LzFilterSettings& settings, std::uint32_t windowStart, std::uint32_t windowSize,
+                   std::uint64_t entrySize);
+  // Filters the entry's next count bytes in place. False when the E8 transform
+  // cannot represent one of the call operands (see ApplyForwardFilters).
+  bool Apply(std::uint8_t* data, std::size_t count);
+  // Bytes from the current position to the end of its chunk.
+  std::uint32_t PieceLimit() const { return windowSize_ - ring_; }
+
+ private:
+  LzFilterSettings settings_;
+  DeltaState states_[kChannelStates];
+  ImageFilterState image_{};
+  std::int64_t start_ = 0;
+  bool pending_ = true;
+  std::int64_t passed_ = 0;
+  std::int32_t fileSize_ = 0;
+  std::uint64_t offset_ = 0;
+  std::uint32_t ring_ = 0;
+  std::uint32_t windowSize_ = 0;
 };
 
 // Filters data (the whole entry) in place. False when the E8 transform cannot
