@@ -11,9 +11,10 @@ namespace lbx {
 namespace {
 
 constexpr std::uint16_t kDictionaryFlagMask = 0x0F00;
-// What the filter choice looks at: the headers of sound and images, and a
-// sample of code, are all near the beginning.
-constexpr std::uint32_t kChoiceBytes = 32u << 20;
+// What the filter choice looks at: the headers of sound and images, and the
+// samples it takes (1 MiB from where the data begin), are all near the
+// beginning.
+constexpr std::uint32_t kChoiceBytes = 4u << 20;
 
 LzEncoderOptions OptionsFor(std::uint32_t level, std::uint32_t dictionarySize, std::uint64_t totalBytes) {
   LzEncoderOptions options;

@@ -67,7 +67,7 @@ class LzFilePacker {
   std::uint32_t level_;
   std::uint32_t dictionarySize_;
   bool solid_;
-  std::uint32_t pieceBytes_ = 32u << 20;  // or one window, when larger
+  std::uint32_t pieceBytes_ = 4u << 20;  // or one window, when larger
   std::unique_ptr<LzEncoder> encoder_;
   std::vector<std::uint8_t> piece_;
   std::vector<std::uint8_t> output_;
