@@ -261,6 +261,10 @@ void LzEncoder::EncodeRange(std::uint32_t from, std::uint32_t to, LzBitWriter& o
       p = q;
     }
     region = regionEnd;
+    if (output_) {
+      out.TakeWords(&finished_);
+      output_(finished_);
+    }
   }
 }
 

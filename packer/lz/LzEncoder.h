@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -97,6 +98,10 @@ class LzEncoder {
   void AddPiece(std::uint8_t* bytes, std::size_t count);
   // Appends the packed bytes finished so far to into.
   void TakeOutput(std::vector<std::uint8_t>* into) { writer_.TakeWords(into); }
+  // Given, the packed bytes go to output as they are finished (after every
+  // stretch of parsing, some hundred KiB of input), which must take them
+  // out of the vector; FinishEntry hands over only the rest.
+  void SetOutput(std::function<void(std::vector<std::uint8_t>&)> output) { output_ = std::move(output); }
   void FinishEntry(std::uint32_t dataCrc, LzPackedEntry* out);
   // The decoder's window position where the next entry starts.
   std::uint32_t WindowStart(bool solid) const { return started_ && solid ? ringPos_ : 0; }
@@ -170,6 +175,8 @@ class LzEncoder {
 
   // The entry being packed.
   LzBitWriter writer_;
+  std::function<void(std::vector<std::uint8_t>&)> output_;
+  std::vector<std::uint8_t> finished_;  // bytes on their way to output_
   std::optional<ForwardFilterRun> filterRun_;
   LzFilterSettings filters_;
   std::uint64_t entrySize_ = 0;

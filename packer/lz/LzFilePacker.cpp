@@ -79,6 +79,16 @@ ResultCode LzFilePacker::Pack(const std::string& path, FileHeaderFields& header,
 
   const ResultCode begun = encoder_->BeginEntry(size, solid_, filters);
   if (begun != kResultOk) return begun;
+  ResultCode spooled = kResultOk;
+  encoder_->SetOutput([&](std::vector<std::uint8_t>& bytes) {
+    if (spooled == kResultOk) spooled = packed->Append(bytes);
+    bytes.clear();
+  });
+  // The output goes to this call's spool only, whichever way the call ends.
+  struct OutputReset {
+    LzEncoder& encoder;
+    ~OutputReset() { encoder.SetOutput(nullptr); }
+  } reset{*encoder_};
   std::uint32_t crc = 0xFFFFFFFFu;
   std::uint64_t done = 0;
   for (;;) {
@@ -90,15 +100,13 @@ ResultCode LzFilePacker::Pack(const std::string& path, FileHeaderFields& header,
     if (done > size) return kResultFileAccess;  // the file grew while it was read
     crc = Crc32Update(crc, piece_.data(), static_cast<std::uint32_t>(piece_.size()));
     encoder_->AddPiece(piece_.data(), piece_.size());
-    encoder_->TakeOutput(&output_);
-    const ResultCode spooled = packed->Append(output_);
-    if (spooled != kResultOk) return spooled;
+    if (spooled != kResultOk) break;
   }
-  if (done != size) return kResultFileAccess;
   LzPackedEntry entry;
   encoder_->FinishEntry(crc, &entry);
-  const ResultCode spooled = packed->Append(entry.bytes);
+  if (spooled == kResultOk) spooled = packed->Append(entry.bytes);
   if (spooled != kResultOk) return spooled;
+  if (done != size) return kResultFileAccess;
   SetHeader(entry, size, packed->Size(), header);
   if (header.method == 0) packed->Clear();
   return kResultOk;

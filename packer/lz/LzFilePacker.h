@@ -70,7 +70,6 @@ class LzFilePacker {
   std::uint32_t pieceBytes_ = 4u << 20;  // or one window, when larger
   std::unique_ptr<LzEncoder> encoder_;
   std::vector<std::uint8_t> piece_;
-  std::vector<std::uint8_t> output_;
 };
 
 // Whether size is a dictionary the format can name: a power of two, 2^15 to 2^30.
