@@ -93,7 +93,8 @@ ResultCode LzFilePacker::Pack(const std::string& path, FileHeaderFields& header,
   std::uint64_t done = 0;
   for (;;) {
     // One byte more than the size says, at the end, to see the file has not grown.
-    const ResultCode read = ReadPiece(source, window, windowStart, done, size - done + 1, &piece_);
+    // Without filters any piece will do, so a large window needs no large piece.
+    const ResultCode read = ReadPiece(source, filters.Any() ? window : 0, windowStart, done, size - done + 1, &piece_);
     if (read != kResultOk) return read;
     if (piece_.empty()) break;
     done += piece_.size();
@@ -115,10 +116,14 @@ ResultCode LzFilePacker::Pack(const std::string& path, FileHeaderFields& header,
 ResultCode LzFilePacker::ReadPiece(FileDataSource& source, std::uint32_t window, std::uint32_t start,
                                    std::uint64_t offset, std::uint64_t most, std::vector<std::uint8_t>* piece) const {
   // Whole decoder chunks of a window starting at start (the filters need
-  // them whole), at least one, as many as fit in pieceBytes_.
-  const std::uint64_t ring = (start + offset) & (window - 1);
-  std::uint64_t want = window - ring;
-  while (want + window <= pieceBytes_) want += window;
+  // them whole), at least one, as many as fit in pieceBytes_; without a
+  // window, pieceBytes_.
+  std::uint64_t want = pieceBytes_;
+  if (window != 0) {
+    const std::uint64_t ring = (start + offset) & (window - 1);
+    want = window - ring;
+    while (want + window <= pieceBytes_) want += window;
+  }
   return ReadBytes(source, static_cast<std::size_t>(std::min(want, most)), piece);
 }
 

@@ -51,11 +51,12 @@ class LzFilePacker {
 
   // The dictionary of the last file packed (before the first: of the run).
   std::uint32_t DictionarySize() const { return encoder_->DictionarySize(); }
-  // Bytes read at a time (rounded to whole decoder chunks); for tests.
+  // Bytes read at a time (with filters rounded to whole decoder chunks); for tests.
   void SetPieceBytes(std::uint32_t bytes) { pieceBytes_ = bytes; }
 
  private:
-  // The next piece from offset on, at most `most` bytes.
+  // The next piece from offset on, at most `most` bytes: whole chunks of the
+  // window (0: any number of bytes).
   ResultCode ReadPiece(FileDataSource& source, std::uint32_t window, std::uint32_t start, std::uint64_t offset,
                        std::uint64_t most, std::vector<std::uint8_t>* piece) const;
   // Up to count bytes (fewer at the end of the file).

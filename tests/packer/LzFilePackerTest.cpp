@@ -1,6 +1,6 @@
-// Files packed by methods 1 to 4 read in pieces: with pieces of one 32 KiB
-// window chunk each, matches, filter chunks and E8 calls cross the pieces'
-// ends, and the stream must come out byte for byte as from the whole file in
+// Files packed by methods 1 to 4 read in pieces: with pieces of 1000 bytes
+// (one 32 KiB window chunk where filters need whole chunks), matches, filter
+// chunks and E8 calls cross the pieces' ends, and the stream must come out byte for byte as from the whole file in
 // memory, and decode to the file. Also the spool that holds the packed bytes.
 #include <cstring>
 
@@ -87,7 +87,7 @@ class LzFilePackerTest : public ::testing::Test {
     return path;
   }
 
-  // Packs every file from the disk in pieces of one window chunk, and from
+  // Packs every file from the disk in small pieces, and from
   // memory with a second packer; both must agree, and the packed entries
   // decode to the files (as one solid run when solid).
   // Returns the stream header flag of the last file.
@@ -96,7 +96,7 @@ class LzFilePackerTest : public ::testing::Test {
     for (const Bytes& f : files) total += f.size();
     LzFilePacker pieces(2, level, kWindow, total, total, solid);
     LzFilePacker memory(2, level, kWindow, total, total, solid);
-    pieces.SetPieceBytes(1);
+    pieces.SetPieceBytes(1000);
     PackedSpool spool(scratch_.Path("archive"), 4096);
     LzRoundTrip trip;
     std::uint8_t flag = 0;
