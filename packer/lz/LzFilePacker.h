@@ -1,20 +1,21 @@
 // Files packed with methods 1 to 4 for the archive writer: each file is read
-// in pieces (whole decoder chunks when filters run over them), so that memory
-// follows the window, not the file; packed by one LzEncoder (kept from file to file, so a solid run
-// shares its window) into a PackedSpool, and handed over with the header
-// fields that go with the bytes: method, dictionary bits 8 to 11 of the flags,
-// the stream header flag, the CRC and both sizes.
+// in pieces (whole decoder chunks where filters run over them), so that memory
+// follows the window, not the file; it is packed by one LzEncoder (kept from
+// file to file, so a solid run shares its window) into a PackedSpool and
+// handed over with the header fields that go with the bytes: method,
+// dictionary bits 8 to 11 of the flags, the stream header flag, the CRC and
+// both sizes. The file is read once to pack it, and once before that when it
+// gets the E8 transform, to make sure the transform can represent it.
 //
 // Outside a solid run every file gets a fresh encoder but all get the same
 // dictionary, the smallest that holds the largest file: the extractor keeps
 // its window from entry to entry while the size stays, so it allocates (and
 // the system clears) one window for the archive instead of one per file. Each
 // encoder's match finder is still sized by its own file. A file that would not
-// get smaller is stored (method 0) instead: the caller copies it from the
-// disk. The file is read once to pack it, and once before that when it gets
-// the E8 transform, to make sure the transform can represent it. Inside a run every file stays with
-// the one encoder and its dictionary, because a stored entry would leave a gap
-// in the window that the decoder never sees.
+// get smaller is stored (method 0) instead, copied from the disk by the
+// caller. Inside a run every file stays with the one encoder and its
+// dictionary, because a stored entry would leave a gap in the window that the
+// decoder never sees.
 #pragma once
 
 #include <cstdint>
