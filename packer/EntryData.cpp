@@ -31,6 +31,8 @@ ResultCode FileDataSource::Rewind() {
   return FileSeek(file_, 0, SeekOrigin::Begin) == 0 ? kResultOk : kResultFileAccess;
 }
 
+std::int64_t FileDataSource::Size() const { return file_ == kInvalidFileHandle ? -1 : FileGetSize(file_); }
+
 std::int64_t FileDataSource::Read(std::uint8_t* buffer, std::uint32_t count) {
   if (file_ == kInvalidFileHandle) return -1;
   return FileRead(file_, buffer, count);

@@ -41,6 +41,8 @@ class FileDataSource final : public EntryDataSource {
   ResultCode Open(const std::string& path);
   // Back to the first byte, for a second reading: 0 or 28002.
   ResultCode Rewind();
+  // The file's size in bytes, or -1.
+  std::int64_t Size() const;
   std::int64_t Read(std::uint8_t* buffer, std::uint32_t count) override;
 
  private:

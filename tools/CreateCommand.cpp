@@ -82,11 +82,18 @@ ResultCode ReadComment(const std::string& path, CommentText* comment) {
 
 // The filters an LZ stream announces: its filter header comes first, byte
 // aligned, with the flags in its first two bytes.
-std::string LzFilterNote(const PackedFile& file) {
-  if (file.fields.method < 1 || file.fields.method > 4 || file.fields.streamHeaderFlag == 0 || file.bytes.size() < 2) {
+std::string LzFilterNote(PackedFile& file) {
+  if (file.fields.method < 1 || file.fields.method > 4 || file.fields.streamHeaderFlag == 0) return {};
+  std::uint8_t head[2] = {};
+  if (file.spool) {
+    if (file.spool->StartReading() != kResultOk || file.spool->Read(head, 2) != 2) return {};
+  } else if (file.bytes.size() >= 2) {
+    head[0] = file.bytes[0];
+    head[1] = file.bytes[1];
+  } else {
     return {};
   }
-  const std::uint32_t flags = file.bytes[0] | (static_cast<std::uint32_t>(file.bytes[1]) << 8);
+  const std::uint32_t flags = head[0] | (static_cast<std::uint32_t>(head[1]) << 8);
   std::string note;
   if ((flags & kUnpackE8Transform) != 0) note += " +e8";
   if ((flags & kUnpackChannelFilter) != 0) note += " +channel";
@@ -198,7 +205,10 @@ std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& chec
     for (const PlannedFile& file : units[u].files) {
       files.push_back({scan.items[file.item].sourcePath, scan.items[file.item].size});
     }
-    packed[u].result = PackRun(units[u].settings, files, &packed[u].files, &packed[u].failed);
+    // Packed bytes beyond a spool's memory go to a file beside the archive,
+    // one name for each file of each unit.
+    packed[u].result = PackRun(units[u].settings, files, archive + "." + std::to_string(u), &packed[u].files,
+                               &packed[u].failed);
   };
   auto write = [&](std::size_t u) {
     if (result != kResultOk) return false;
@@ -252,6 +262,10 @@ std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& chec
           break;
         }
         result = writer.AddFile(entry, source);
+      } else if (file.spool) {
+        result = file.spool->StartReading();
+        if (result == kResultOk) result = writer.AddFile(entry, *file.spool);
+        file.spool.reset();
       } else {
         MemoryDataSource bytes(file.bytes);
         result = writer.AddFile(entry, bytes);

@@ -10,9 +10,10 @@
 
 namespace lbx {
 
-ResultCode PackRun(const RunSettings& settings, std::span<const RunFile> files, std::vector<PackedFile>* out,
-                   std::size_t* failed) {
-  out->assign(files.size(), PackedFile{});
+ResultCode PackRun(const RunSettings& settings, std::span<const RunFile> files, const std::string& spoolBeside,
+                   std::vector<PackedFile>* out, std::size_t* failed) {
+  out->clear();
+  out->resize(files.size());
   std::uint64_t total = 0;
   for (const RunFile& file : files) total += file.size;
   const auto level = static_cast<std::uint32_t>(settings.level);
@@ -47,7 +48,14 @@ ResultCode PackRun(const RunSettings& settings, std::span<const RunFile> files, 
       packed.fields.method = 0;
       packed.copyFile = true;
     } else if (lz) {
-      result = lz->Pack(files[i].path, packed.fields, &packed.bytes);
+      packed.spool = std::make_unique<PackedSpool>(spoolBeside + "." + std::to_string(i));
+      result = lz->Pack(files[i].path, packed.fields, packed.spool.get());
+      // Stored after all: the packer read the file in pieces, so the writer
+      // copies the file itself.
+      if (result == kResultOk && packed.fields.method == 0) {
+        packed.spool.reset();
+        packed.copyFile = true;
+      }
     } else if (method7) {
       result = method7->Pack(files[i].path, packed.fields, &packed.bytes);
       // Stored after all: the packer read the file in pieces and kept none of

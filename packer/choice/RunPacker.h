@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "packer/BlockWriter.h"
+#include "packer/PackedSpool.h"
 #include "startup/ResultCode.h"
 
 namespace lbx {
@@ -33,6 +35,9 @@ struct PackedFile {
   // method, dictionary bits of flags, streamHeaderFlag, dataCrc and both sizes.
   FileHeaderFields fields;
   std::vector<std::uint8_t> bytes;
+  // LZ: the packed bytes, in memory up to a limit and beyond it in a
+  // temporary file, so that a large file's packed form is not held in memory.
+  std::unique_ptr<PackedSpool> spool;
   bool copyFile = false;  // stored: the writer copies the file itself (bytes stay empty)
 };
 
@@ -40,7 +45,9 @@ struct PackedFile {
 // *failed is the index of the file that failed: 28002 unreadable, 28003
 // without memory, 28008 for a dictionary the format cannot name, a method
 // without encoder or a file that method 5 cannot pack.
-ResultCode PackRun(const RunSettings& settings, std::span<const RunFile> files, std::vector<PackedFile>* out,
-                   std::size_t* failed);
+// spoolBeside names the LZ spools' temporary files: spoolBeside + "." + the
+// file's index in the run, then the temporary suffix.
+ResultCode PackRun(const RunSettings& settings, std::span<const RunFile> files, const std::string& spoolBeside,
+                   std::vector<PackedFile>* out, std::size_t* failed);
 
 }  // namespace lbx

@@ -29,16 +29,25 @@ class LzBitWriter {
   void PutByte(std::uint32_t value) { Put(value & 0xFF, 8); }
 
   // Bits written so far.
-  std::uint64_t BitCount() const { return bytes_.size() * 8ull + pending_; }
+  std::uint64_t BitCount() const { return (taken_ + bytes_.size()) * 8ull + pending_; }
 
-  // Pads the last word with zero bits and hands the bytes over; the writer is
-  // empty afterwards.
+  // Moves the whole words written so far to the end of into (the bits of an
+  // unfinished word stay), so that a long stream need not stay in memory.
+  void TakeWords(std::vector<std::uint8_t>* into) {
+    into->insert(into->end(), bytes_.begin(), bytes_.end());
+    taken_ += bytes_.size();
+    bytes_.clear();
+  }
+
+  // Pads the last word with zero bits and hands the bytes over (those that
+  // TakeWords has not taken yet); the writer is empty afterwards.
   std::vector<std::uint8_t> Finish() {
     if (pending_ != 0) {
       StoreWord(static_cast<std::uint32_t>(accumulator_ << (32 - pending_)));
       pending_ = 0;
     }
     accumulator_ = 0;
+    taken_ = 0;
     std::vector<std::uint8_t> out;
     out.swap(bytes_);
     return out;
@@ -52,6 +61,7 @@ class LzBitWriter {
   }
 
   std::vector<std::uint8_t> bytes_;
+  std::uint64_t taken_ = 0;  // bytes moved out by TakeWords
   std::uint64_t accumulator_ = 0;
   std::uint32_t pending_ = 0;  // bits in the accumulator not yet stored, 0 to 31
 };

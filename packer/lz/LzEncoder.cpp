@@ -107,68 +107,107 @@ ResultCode LzEncoder::Prepare() {
 }
 
 ResultCode LzEncoder::Encode(std::span<const std::uint8_t> data, bool solid, LzPackedEntry* out) {
+  LzFilterSettings filters;
+  std::vector<std::uint8_t> filtered;
+  if (!data.empty()) {
+    filters = options_.forcing.filtersFixed ? options_.forcing.filters : ChooseFilters(data);
+    if (filters.Any()) {
+      // Filtered here as a whole, to find out whether E8 can represent the entry.
+      const std::uint32_t start = WindowStart(solid);
+      filtered.assign(data.begin(), data.end());
+      if (!ApplyForwardFilters(filters, filtered, start, windowSize_)) {
+        filters.e8 = false;
+        filtered.assign(data.begin(), data.end());
+        if (filters.Any()) ApplyForwardFilters(filters, filtered, start, windowSize_);
+      }
+    }
+  }
+  const ResultCode begun = BeginEntry(data.size(), solid, filters);
+  if (begun != kResultOk) return begun;
+  filterRun_.reset();  // the bytes are filtered already
+  const std::span<const std::uint8_t> source = filters.Any() ? std::span<const std::uint8_t>(filtered) : data;
+  Feed(source.data(), source.size());
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t done = 0; done < data.size();) {
+    const std::size_t take = std::min<std::size_t>(data.size() - done, 1u << 30);
+    crc = Crc32Update(crc, data.data() + done, static_cast<std::uint32_t>(take));
+    done += take;
+  }
+  FinishEntry(crc, out);
+  return kResultOk;
+}
+
+ResultCode LzEncoder::BeginEntry(std::uint64_t size, bool solid, const LzFilterSettings& filters) {
   const ResultCode prepared = Prepare();
   if (prepared != kResultOk) return prepared;
   if (!started_) solid = false;
   started_ = true;
-
-  *out = LzPackedEntry{};
-  out->dictionaryIndex = dictionaryIndex_;
-  out->dataCrc = 0xFFFFFFFFu;
-  for (std::size_t done = 0; done < data.size();) {
-    const std::size_t take = std::min<std::size_t>(data.size() - done, 1u << 30);
-    out->dataCrc = Crc32Update(out->dataCrc, data.data() + done, static_cast<std::uint32_t>(take));
-    done += take;
-  }
+  // (Bytes left unpacked by an entry that was given up never reached the stream.)
+  buffer_.resize(buffer_.size() - pending_);
+  pending_ = 0;
   if (!solid) {
     buffer_.clear();
     finder_.Reset();
     ringPos_ = 0;
   }
+  entrySize_ = size;
+  writer_ = LzBitWriter{};
+  filterRun_.reset();
   // An empty entry reads no block header and leaves the window as it is.
-  if (data.empty()) return kResultOk;
-
-  LzFilterSettings filters = options_.forcing.filtersFixed ? options_.forcing.filters : ChooseFilters(data);
-  std::vector<std::uint8_t> filtered;
-  if (filters.Any()) {
-    filtered.assign(data.begin(), data.end());
-    if (!ApplyForwardFilters(filters, filtered, ringPos_, windowSize_)) {
-      filters.e8 = false;
-      filtered.assign(data.begin(), data.end());
-      if (filters.Any()) ApplyForwardFilters(filters, filtered, ringPos_, windowSize_);
-    }
+  filters_ = size != 0 ? filters : LzFilterSettings{};
+  if (filters_.Any()) {
+    filters_.WriteHeader(writer_);
+    filterRun_.emplace(filters_, ringPos_, windowSize_, size);
   }
-  const std::span<const std::uint8_t> source = filters.Any() ? std::span<const std::uint8_t>(filtered) : data;
-
-  LzBitWriter writer;
-  if (filters.Any()) {
-    filters.WriteHeader(writer);
-    out->streamHeaderFlag = 1;
-  }
-  out->filters = filters;
-
   state_ = LzCoderState{};
-  for (std::size_t done = 0; done < source.size();) {
-    const std::uint32_t take = static_cast<std::uint32_t>(std::min<std::size_t>(source.size() - done, kSliceBytes));
-    if (buffer_.size() + take > capacity_) Slide();
-    const std::uint32_t from = static_cast<std::uint32_t>(buffer_.size());
-    buffer_.insert(buffer_.end(), source.begin() + static_cast<std::ptrdiff_t>(done),
-                   source.begin() + static_cast<std::ptrdiff_t>(done + take));
-    EncodeRange(from, from + take, writer);
-    done += take;
-  }
-  out->bytes = writer.Finish();
   return kResultOk;
 }
 
+void LzEncoder::AddPiece(std::uint8_t* bytes, std::size_t count) {
+  // The filters were checked against the whole entry beforehand, so they cannot fail here.
+  if (filterRun_) filterRun_->Apply(bytes, count);
+  Feed(bytes, count);
+}
+
+void LzEncoder::FinishEntry(std::uint32_t dataCrc, LzPackedEntry* out) {
+  *out = LzPackedEntry{};
+  out->dictionaryIndex = dictionaryIndex_;
+  out->dataCrc = dataCrc;
+  out->streamHeaderFlag = filters_.Any() ? 1 : 0;
+  out->filters = filters_;
+  if (pending_ != 0) EncodePending();
+  out->bytes = entrySize_ != 0 ? writer_.Finish() : std::vector<std::uint8_t>{};
+  filterRun_.reset();
+}
+
+void LzEncoder::Feed(const std::uint8_t* bytes, std::size_t count) {
+  // Bytes are packed in slices of kSliceBytes however they come in, so the
+  // stream does not depend on the pieces the entry was read in.
+  for (std::size_t done = 0; done < count;) {
+    const std::uint32_t take = static_cast<std::uint32_t>(std::min<std::size_t>(count - done, kSliceBytes - pending_));
+    if (buffer_.size() + take > capacity_) Slide();
+    buffer_.insert(buffer_.end(), bytes + done, bytes + done + take);
+    pending_ += take;
+    done += take;
+    if (pending_ == kSliceBytes) EncodePending();
+  }
+}
+
+void LzEncoder::EncodePending() {
+  const std::uint32_t to = static_cast<std::uint32_t>(buffer_.size());
+  const std::uint32_t from = to - pending_;
+  pending_ = 0;
+  EncodeRange(from, to, writer_);
+}
+
 void LzEncoder::Slide() {
-  // Keep what the window can still reach; everything moves down by delta.
-  const std::uint32_t size = static_cast<std::uint32_t>(buffer_.size());
-  const std::uint32_t keep = std::min(size, maxDistance_);
-  const std::uint32_t delta = size - keep;
+  // Keep what the window can still reach from the first byte not yet packed,
+  // and everything after it; everything moves down by delta.
+  const std::uint32_t packed = static_cast<std::uint32_t>(buffer_.size()) - pending_;
+  const std::uint32_t delta = packed - std::min(packed, maxDistance_);
   if (delta == 0) return;
-  std::memmove(buffer_.data(), buffer_.data() + delta, keep);
-  buffer_.resize(keep);
+  std::memmove(buffer_.data(), buffer_.data() + delta, buffer_.size() - delta);
+  buffer_.resize(buffer_.size() - delta);
   finder_.Rebase(delta);
 }
 
@@ -222,6 +261,10 @@ void LzEncoder::EncodeRange(std::uint32_t from, std::uint32_t to, LzBitWriter& o
       p = q;
     }
     region = regionEnd;
+    if (output_) {
+      out.TakeWords(&finished_);
+      output_(finished_);
+    }
   }
 }
 

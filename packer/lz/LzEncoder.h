@@ -17,6 +17,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -85,6 +87,25 @@ class LzEncoder {
   // memory runs out, 28008 for a dictionary size the format cannot name.
   ResultCode Encode(std::span<const std::uint8_t> data, bool solid, LzPackedEntry* out);
 
+  // The same for an entry read in pieces, so that it need not be in memory:
+  // BeginEntry with the entry's size and the filters to apply (which must be
+  // able to represent it, see ApplyForwardFilters; ignored for an empty
+  // entry), AddPiece for its bytes in order (filtered in place; with filters,
+  // every piece but the last ends where a decoder chunk ends: a multiple of
+  // the window size past WindowStart), TakeOutput now and then for the packed
+  // bytes so far, FinishEntry with the CRC of the bytes for the rest.
+  ResultCode BeginEntry(std::uint64_t size, bool solid, const LzFilterSettings& filters);
+  void AddPiece(std::uint8_t* bytes, std::size_t count);
+  // Appends the packed bytes finished so far to into.
+  void TakeOutput(std::vector<std::uint8_t>* into) { writer_.TakeWords(into); }
+  // Given, the packed bytes go to output as they are finished (after every
+  // stretch of parsing, some hundred KiB of input), which must take them
+  // out of the vector; FinishEntry hands over only the rest.
+  void SetOutput(std::function<void(std::vector<std::uint8_t>&)> output) { output_ = std::move(output); }
+  void FinishEntry(std::uint32_t dataCrc, LzPackedEntry* out);
+  // The decoder's window position where the next entry starts.
+  std::uint32_t WindowStart(bool solid) const { return started_ && solid ? ringPos_ : 0; }
+
   std::uint32_t DictionarySize() const { return windowSize_; }
   const LzEncoderCounts& Counts() const { return counts_; }
 
@@ -107,6 +128,10 @@ class LzEncoder {
   ResultCode Prepare();
   // Moves the buffer down to the reach of the window before more bytes come in.
   void Slide();
+  // Takes bytes of the entry (filtered) into the buffer and packs every whole slice.
+  void Feed(const std::uint8_t* bytes, std::size_t count);
+  // Packs the bytes taken in and not yet packed.
+  void EncodePending();
   void EncodeRange(std::uint32_t from, std::uint32_t to, LzBitWriter& out);
   // Parses one block's worth from p on into items_; returns where it ends.
   std::uint32_t ParseBlock(std::uint32_t p, LzCoderState& state);
@@ -142,10 +167,19 @@ class LzEncoder {
 
   std::vector<std::uint8_t> buffer_;  // the reach of the window, then the entry's bytes
   std::uint32_t capacity_ = 0;
-  std::uint32_t ringPos_ = 0;  // the decoder's window position at buffer_.size()
+  std::uint32_t ringPos_ = 0;  // the decoder's window position after the bytes packed so far
+  std::uint32_t pending_ = 0;  // bytes at the end of buffer_ taken in but not yet packed
   LzCoderState state_;
   std::vector<LzItem> items_;
   LzEncoderCounts counts_;
+
+  // The entry being packed.
+  LzBitWriter writer_;
+  std::function<void(std::vector<std::uint8_t>&)> output_;
+  std::vector<std::uint8_t> finished_;  // bytes on their way to output_
+  std::optional<ForwardFilterRun> filterRun_;
+  LzFilterSettings filters_;
+  std::uint64_t entrySize_ = 0;
 };
 
 }  // namespace lbx

@@ -1,15 +1,20 @@
 // Reading, packing and the stored fallback of files for methods 1 to 4.
 #include "packer/lz/LzFilePacker.h"
 
+#include <algorithm>
 #include <bit>
 
-#include "packer/EntryData.h"
+#include "crypto/Crc32.h"
 
 namespace lbx {
 
 namespace {
 
 constexpr std::uint16_t kDictionaryFlagMask = 0x0F00;
+// What the filter choice looks at: the headers of sound and images, and the
+// samples it takes (1 MiB from where the data begin), are all near the
+// beginning.
+constexpr std::uint32_t kChoiceBytes = 4u << 20;
 
 LzEncoderOptions OptionsFor(std::uint32_t level, std::uint32_t dictionarySize, std::uint64_t totalBytes) {
   LzEncoderOptions options;
@@ -34,11 +39,123 @@ LzFilePacker::LzFilePacker(std::uint32_t method, std::uint32_t level, std::uint3
       solid_(solid),
       encoder_(std::make_unique<LzEncoder>(OptionsFor(level, dictionarySize_, totalBytes))) {}
 
-ResultCode LzFilePacker::Pack(const std::string& path, FileHeaderFields& header, std::vector<std::uint8_t>* packed) {
-  std::vector<std::uint8_t> data;
-  const ResultCode read = ReadFileBytes(path, &data);
-  if (read != kResultOk) return read;
-  return PackBytes(data, header, packed);
+ResultCode LzFilePacker::Pack(const std::string& path, FileHeaderFields& header, PackedSpool* packed) {
+  packed->Clear();
+  FileDataSource source;
+  if (source.Open(path) != kResultOk) return kResultFileAccess;
+  const std::int64_t fileSize = source.Size();
+  if (fileSize < 0) return kResultFileAccess;
+  const std::uint64_t size = static_cast<std::uint64_t>(fileSize);
+  if (!solid_) encoder_ = std::make_unique<LzEncoder>(OptionsFor(level_, dictionarySize_, size + 1));
+  const std::uint32_t window = encoder_->DictionarySize();
+  if (!IsLzDictionarySize(window)) return kResultInvalidArgument;
+  const std::uint32_t windowStart = encoder_->WindowStart(solid_);
+
+  // The filters from the file's beginning; a file that gets E8 is read once
+  // more beforehand to see that the transform can represent every call in it.
+  LzFilterSettings filters;
+  if (size != 0) {
+    const ResultCode read = ReadBytes(source, static_cast<std::size_t>(std::min<std::uint64_t>(size, kChoiceBytes)), &piece_);
+    if (read != kResultOk) return read;
+    filters = ChooseFilters(piece_);
+    if (source.Rewind() != kResultOk) return kResultFileAccess;
+  }
+  if (filters.e8) {
+    LzFilterSettings e8;
+    e8.e8 = true;
+    ForwardFilterRun check(e8, windowStart, window, size);
+    for (std::uint64_t done = 0;;) {
+      const ResultCode read = ReadPiece(source, window, windowStart, done, size - done, &piece_);
+      if (read != kResultOk) return read;
+      if (piece_.empty()) break;
+      done += piece_.size();
+      if (!check.Apply(piece_.data(), piece_.size())) {
+        filters.e8 = false;
+        break;
+      }
+    }
+    if (source.Rewind() != kResultOk) return kResultFileAccess;
+  }
+
+  const ResultCode begun = encoder_->BeginEntry(size, solid_, filters);
+  if (begun != kResultOk) return begun;
+  ResultCode spooled = kResultOk;
+  encoder_->SetOutput([&](std::vector<std::uint8_t>& bytes) {
+    if (spooled == kResultOk) spooled = packed->Append(bytes);
+    bytes.clear();
+  });
+  // The output goes to this call's spool only, whichever way the call ends.
+  struct OutputReset {
+    LzEncoder& encoder;
+    ~OutputReset() { encoder.SetOutput(nullptr); }
+  } reset{*encoder_};
+  std::uint32_t crc = 0xFFFFFFFFu;
+  std::uint64_t done = 0;
+  for (;;) {
+    // One byte more than the size says, at the end, to see the file has not grown.
+    // Without filters any piece will do, so a large window needs no large piece.
+    const ResultCode read = ReadPiece(source, filters.Any() ? window : 0, windowStart, done, size - done + 1, &piece_);
+    if (read != kResultOk) return read;
+    if (piece_.empty()) break;
+    done += piece_.size();
+    if (done > size) return kResultFileAccess;  // the file grew while it was read
+    crc = Crc32Update(crc, piece_.data(), static_cast<std::uint32_t>(piece_.size()));
+    encoder_->AddPiece(piece_.data(), piece_.size());
+    if (spooled != kResultOk) break;
+  }
+  LzPackedEntry entry;
+  encoder_->FinishEntry(crc, &entry);
+  if (spooled == kResultOk) spooled = packed->Append(entry.bytes);
+  if (spooled != kResultOk) return spooled;
+  if (done != size) return kResultFileAccess;
+  SetHeader(entry, size, packed->Size(), header);
+  if (header.method == 0) packed->Clear();
+  return kResultOk;
+}
+
+ResultCode LzFilePacker::ReadPiece(FileDataSource& source, std::uint32_t window, std::uint32_t start,
+                                   std::uint64_t offset, std::uint64_t most, std::vector<std::uint8_t>* piece) const {
+  // Whole decoder chunks of a window starting at start (the filters need
+  // them whole), at least one, as many as fit in pieceBytes_; without a
+  // window, pieceBytes_.
+  std::uint64_t want = pieceBytes_;
+  if (window != 0) {
+    const std::uint64_t ring = (start + offset) & (window - 1);
+    want = window - ring;
+    while (want + window <= pieceBytes_) want += window;
+  }
+  return ReadBytes(source, static_cast<std::size_t>(std::min(want, most)), piece);
+}
+
+ResultCode LzFilePacker::ReadBytes(FileDataSource& source, std::size_t count, std::vector<std::uint8_t>* piece) {
+  piece->resize(count);
+  std::size_t have = 0;
+  while (have < piece->size()) {
+    const std::uint32_t ask = static_cast<std::uint32_t>(std::min<std::size_t>(piece->size() - have, 1u << 20));
+    const std::int64_t n = source.Read(piece->data() + have, ask);
+    if (n < 0) return kResultFileAccess;
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  piece->resize(have);
+  return kResultOk;
+}
+
+void LzFilePacker::SetHeader(const LzPackedEntry& entry, std::uint64_t size, std::uint64_t packedSize,
+                             FileHeaderFields& header) const {
+  header.unpackedSize = size;
+  header.dataCrc = entry.dataCrc;
+  header.flags = static_cast<std::uint16_t>(header.flags & ~kDictionaryFlagMask);
+  if (!solid_ && packedSize >= size) {
+    header.method = 0;
+    header.streamHeaderFlag = 0;
+    header.packedSize = size;
+    return;
+  }
+  header.flags = static_cast<std::uint16_t>(header.flags | (entry.dictionaryIndex << 8));
+  header.method = static_cast<std::uint8_t>(method_);
+  header.streamHeaderFlag = entry.streamHeaderFlag;
+  header.packedSize = packedSize;
 }
 
 ResultCode LzFilePacker::PackBytes(const std::vector<std::uint8_t>& data, FileHeaderFields& header,
@@ -48,21 +165,8 @@ ResultCode LzFilePacker::PackBytes(const std::vector<std::uint8_t>& data, FileHe
   LzPackedEntry entry;
   const ResultCode result = encoder_->Encode(data, solid_, &entry);
   if (result != kResultOk) return result;
-  header.unpackedSize = data.size();
-  header.dataCrc = entry.dataCrc;
-  header.flags = static_cast<std::uint16_t>(header.flags & ~kDictionaryFlagMask);
-  if (!solid_ && entry.bytes.size() >= data.size()) {
-    header.method = 0;
-    header.streamHeaderFlag = 0;
-    header.packedSize = data.size();
-    *packed = data;
-    return kResultOk;
-  }
-  header.flags = static_cast<std::uint16_t>(header.flags | (entry.dictionaryIndex << 8));
-  header.method = static_cast<std::uint8_t>(method_);
-  header.streamHeaderFlag = entry.streamHeaderFlag;
-  header.packedSize = entry.bytes.size();
-  *packed = std::move(entry.bytes);
+  SetHeader(entry, data.size(), entry.bytes.size(), header);
+  *packed = header.method == 0 ? data : std::move(entry.bytes);
   return kResultOk;
 }
 
