@@ -6,13 +6,12 @@
 #include <cstring>
 
 #include "crypto/Crc32.h"
+#include "packer/lz/WindowSize.h"
 
 namespace lbx {
 
 namespace {
 
-constexpr std::uint32_t kMinWindowLog = 15;
-constexpr std::uint32_t kMaxWindowLog = 30;
 constexpr std::uint32_t kMaxBlockSymbols = 32767;
 constexpr std::uint32_t kSliceBytes = 32u << 20;  // entry bytes taken into the buffer at a time
 constexpr std::uint32_t kMinSplitItems = 2048;    // pieces of a block are not cut smaller
@@ -43,13 +42,6 @@ std::uint32_t LargestDistance(const DistanceSlots& slots) {
   return slots.base[last] + (1u << slots.extraBits[last]);
 }
 
-// The smallest window the format names that holds `bytes` bytes (1 or more).
-std::uint32_t SmallestWindowFor(std::uint64_t bytes) {
-  std::uint32_t log = kMinWindowLog;
-  while (log < kMaxWindowLog && (std::uint64_t{1} << log) < bytes) ++log;
-  return 1u << log;
-}
-
 }  // namespace
 
 const LzEncoder::Level& LzEncoder::LevelFor(std::uint32_t level) {
@@ -75,14 +67,9 @@ std::uint32_t LzEncoder::DefaultDictionarySize(std::uint32_t level, std::uint64_
 LzEncoder::LzEncoder(const LzEncoderOptions& options) : options_(options) {
   level_ = &LevelFor(options.level);
   const std::uint32_t chosen = DefaultDictionarySize(options.level, options.sizeHint);
-  std::uint32_t log = static_cast<std::uint32_t>(std::countr_zero(chosen));
-  if (options.dictionarySize != 0) {
-    // A size the format cannot name (no power of two) leaves no window; Encode refuses it.
-    log = std::has_single_bit(options.dictionarySize) ? static_cast<std::uint32_t>(std::countr_zero(options.dictionarySize))
-                                                     : 0;
-  }
+  const std::uint32_t log = WindowLogFor(chosen, options.dictionarySize);
   windowSize_ = log <= 31 ? 1u << log : 0;
-  dictionaryIndex_ = log >= kMinWindowLog ? log - kMinWindowLog : 0;
+  dictionaryIndex_ = log >= kLzMinWindowLog ? log - kLzMinWindowLog : 0;
   rules_.niceLength = level_->niceLength;
   rules_.lazySteps = level_->lazySteps;
   rules_.allowed = options.forcing.allowedClasses;
@@ -91,7 +78,7 @@ LzEncoder::LzEncoder(const LzEncoderOptions& options) : options_(options) {
 ResultCode LzEncoder::Prepare() {
   if (prepared_) return kResultOk;
   const std::uint32_t size = windowSize_;
-  if (size == 0 || !std::has_single_bit(size) || size < (1u << kMinWindowLog) || size > (1u << kMaxWindowLog)) {
+  if (size == 0 || !std::has_single_bit(size) || size < (1u << kLzMinWindowLog) || size > (1u << kLzMaxWindowLog)) {
     return kResultInvalidArgument;
   }
   slots_ = &SelectDistanceSlots(size);
