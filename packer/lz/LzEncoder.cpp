@@ -59,17 +59,14 @@ const LzEncoder::Level& LzEncoder::LevelFor(std::uint32_t level) {
 }
 
 std::uint32_t LzEncoder::DefaultDictionarySize(std::uint32_t level, std::uint64_t sizeHint) {
-  const std::uint32_t levels = 1u << LevelFor(level).dictionaryLog;
-  // No point in a window beyond what there is to pack.
-  return sizeHint != 0 ? std::min(levels, SmallestWindowFor(sizeHint)) : levels;
+  return LevelWindow(LevelFor(level).dictionaryLog, sizeHint);
 }
 
 LzEncoder::LzEncoder(const LzEncoderOptions& options) : options_(options) {
   level_ = &LevelFor(options.level);
-  const std::uint32_t chosen = DefaultDictionarySize(options.level, options.sizeHint);
-  const std::uint32_t log = WindowLogFor(chosen, options.dictionarySize);
-  windowSize_ = log <= 31 ? 1u << log : 0;
-  dictionaryIndex_ = log >= kLzMinWindowLog ? log - kLzMinWindowLog : 0;
+  const LzWindow window = WindowFor(DefaultDictionarySize(options.level, options.sizeHint), options.dictionarySize);
+  windowSize_ = window.size;
+  dictionaryIndex_ = window.index;
   rules_.niceLength = level_->niceLength;
   rules_.lazySteps = level_->lazySteps;
   rules_.allowed = options.forcing.allowedClasses;

@@ -2,6 +2,7 @@
 // dictionary index of the header counting from 2^15.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -17,12 +18,27 @@ inline std::uint32_t SmallestWindowFor(std::uint64_t bytes) {
   return 1u << log;
 }
 
-// The log of the window: of requested where one is given, else of chosen. A
-// requested size the format cannot name (no power of two) gives 0, no
-// window, which the encoders refuse.
-inline std::uint32_t WindowLogFor(std::uint32_t chosen, std::uint32_t requested) {
-  if (requested == 0) return static_cast<std::uint32_t>(std::countr_zero(chosen));
-  return std::has_single_bit(requested) ? static_cast<std::uint32_t>(std::countr_zero(requested)) : 0;
+// The window of a level's dictionary, no larger than the smallest that holds
+// sizeHint bytes (a hint of 0: the level's).
+inline std::uint32_t LevelWindow(std::uint32_t dictionaryLog, std::uint64_t sizeHint) {
+  const std::uint32_t levels = 1u << dictionaryLog;
+  return sizeHint != 0 ? std::min(levels, SmallestWindowFor(sizeHint)) : levels;
+}
+
+struct LzWindow {
+  std::uint32_t size;   // 0: none the format names
+  std::uint32_t index;  // the header's dictionary index
+};
+
+// The window requested where one is given, else the one chosen. A requested
+// size the format cannot name (no power of two) gives no window, which the
+// encoders refuse.
+inline LzWindow WindowFor(std::uint32_t chosen, std::uint32_t requested) {
+  std::uint32_t log = static_cast<std::uint32_t>(std::countr_zero(chosen));
+  if (requested != 0) {
+    log = std::has_single_bit(requested) ? static_cast<std::uint32_t>(std::countr_zero(requested)) : 0;
+  }
+  return {log <= 31 ? 1u << log : 0, log >= kLzMinWindowLog ? log - kLzMinWindowLog : 0};
 }
 
 }  // namespace lbx

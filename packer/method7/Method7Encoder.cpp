@@ -38,16 +38,14 @@ const Method7Encoder::Level& Method7Encoder::LevelFor(std::uint32_t level) {
 }
 
 std::uint32_t Method7Encoder::DefaultDictionarySize(std::uint32_t level, std::uint64_t sizeHint) {
-  const std::uint32_t levels = 1u << LevelFor(level).dictionaryLog;
-  return sizeHint != 0 ? std::min(levels, SmallestWindowFor(sizeHint)) : levels;
+  return LevelWindow(LevelFor(level).dictionaryLog, sizeHint);
 }
 
 Method7Encoder::Method7Encoder(const Method7EncoderOptions& options) : options_(options) {
   level_ = &LevelFor(options.level);
-  const std::uint32_t chosen = DefaultDictionarySize(options.level, options.sizeHint);
-  const std::uint32_t log = WindowLogFor(chosen, options.dictionarySize);
-  windowSize_ = log <= 31 ? 1u << log : 0;
-  dictionaryIndex_ = log >= kLzMinWindowLog ? log - kLzMinWindowLog : 0;
+  const LzWindow window = WindowFor(DefaultDictionarySize(options.level, options.sizeHint), options.dictionarySize);
+  windowSize_ = window.size;
+  dictionaryIndex_ = window.index;
   rules_.niceLength = level_->niceLength;
   rules_.segment = level_->segment;
   rules_.lazySteps = level_->lazySteps;
