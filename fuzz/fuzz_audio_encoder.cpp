@@ -12,37 +12,14 @@
 //              64, channels mod 32, width), no WAV at all
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <vector>
 
-#include "codecs/BitReader.h"
-#include "codecs/DecodeContext.h"
-#include "codecs/PackedSource.h"
+#include "fuzz/RoundTripFuzz.h"
 #include "codecs/audio/Method5Decoder.h"
 #include "packer/audio/AudioEncoder.h"
 #include "packer/audio/WavLayout.h"
 
 namespace {
-
-class BytesSource final : public lbx::PackedSource {
- public:
-  void Set(const std::vector<std::uint8_t>* bytes) {
-    bytes_ = bytes;
-    position_ = 0;
-  }
-  std::int64_t ReadPacked(void* destination, std::uint32_t count) override {
-    std::size_t n = bytes_->size() - position_;
-    if (n > count) n = count;
-    if (n != 0) std::memcpy(destination, bytes_->data() + position_, n);
-    position_ += n;
-    return static_cast<std::int64_t>(n);
-  }
-
- private:
-  const std::vector<std::uint8_t>* bytes_ = nullptr;
-  std::size_t position_ = 0;
-};
 
 void PutLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -112,27 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lbx::AudioPackedStream stream;
   if (lbx::EncodeAudio(file, layout, options, &stream) != lbx::kResultOk) std::abort();
 
-  static BytesSource source;
-  static auto bits = std::make_unique<lbx::BitReader>();
-  static lbx::UnpackRecord record{};
-  static lbx::ResultCode result = lbx::kResultOk;
-  static const std::int32_t discard = 1;
-  static const lbx::platform::FileHandle output = lbx::platform::kInvalidFileHandle;
-  static lbx::DecodeContext context{&result, &record, &source, bits.get(), &discard, &output, nullptr, 0};
-  static std::unique_ptr<lbx::Method5Decoder> decoder;
-  if (!decoder) {
-    bits->Attach(&source);
-    decoder = std::make_unique<lbx::Method5Decoder>();
-    if (decoder->Setup(context) != lbx::kResultOk) std::abort();
-  }
-  record = lbx::UnpackRecord{};
-  record.unpackedSize = file.size();
-  record.outputRemaining = static_cast<std::int64_t>(file.size());
-  record.packedRemaining = static_cast<std::int64_t>(stream.bytes.size());
-  record.crcRegister = 0xFFFFFFFFu;
-  result = lbx::kResultOk;
-  source.Set(&stream.bytes);
-  decoder->DecodeFile({0, 0, 0});
-  if (result != lbx::kResultOk || record.crcRegister != stream.dataCrc) std::abort();
+  // One decoder object for every input, as a pass keeps it.
+  static lbx::fuzzing::DecodeHarness<lbx::Method5Decoder> harness;
+  static const bool ready = harness.Setup();
+  if (!ready) std::abort();
+  harness.BeginPacked(stream.bytes, file.size());
+  harness.decoder().DecodeFile({0, 0, 0});
+  if (!harness.EndedWith(stream.dataCrc)) std::abort();
   return 0;
 }

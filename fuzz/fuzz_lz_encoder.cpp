@@ -10,38 +10,11 @@
 //           bits 4-5), bit 6 image filter, bit 7 a short block limit
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <vector>
 
-#include "codecs/BitReader.h"
-#include "codecs/DecodeContext.h"
-#include "codecs/PackedSource.h"
+#include "fuzz/RoundTripFuzz.h"
 #include "codecs/lz/LzDecoder.h"
 #include "packer/lz/LzEncoder.h"
-
-namespace {
-
-class BytesSource final : public lbx::PackedSource {
- public:
-  void Set(const std::vector<std::uint8_t>* bytes) {
-    bytes_ = bytes;
-    position_ = 0;
-  }
-  std::int64_t ReadPacked(void* destination, std::uint32_t count) override {
-    std::size_t n = bytes_->size() - position_;
-    if (n > count) n = count;
-    if (n != 0) std::memcpy(destination, bytes_->data() + position_, n);
-    position_ += n;
-    return static_cast<std::int64_t>(n);
-  }
-
- private:
-  const std::vector<std::uint8_t>* bytes_ = nullptr;
-  std::size_t position_ = 0;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
@@ -57,55 +30,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.forcing.allowedClasses = lbx::kLzAllClasses & ~(1u << (data[2] >> 4));
   options.forcing.filtersFixed = true;
   lbx::LzFilterSettings& filters = options.forcing.filters;
-  filters.e8 = (data[3] & 1) != 0;
-  filters.channel = (data[3] & 2) != 0;
-  filters.sampleKind = (data[3] >> 2) & 3;
-  filters.channelCount = 1 + ((data[3] >> 4) & 3);
+  lbx::fuzzing::ReadFilterSwitches(data[3], &filters);
   filters.channelStart = data[0] & 15;
-  filters.image = (data[3] & 0x40) != 0;
   filters.imageStart = data[1] >> 6;
   filters.width = 1 + data[2] % 40;
   filters.periodStep = 16 + data[0];
   filters.periodLimit = 64 * (1 + (data[1] & 15));
-  filters.growth = data[3] >> 7;
   if ((data[3] & 0x80) != 0) options.forcing.maxBlockSymbols = 1 + data[2];
 
-  const std::uint8_t* body = data + 4;
-  const std::size_t bodySize = size - 4;
-  std::vector<std::vector<std::uint8_t>> entries;
-  if ((data[0] & 0x80) != 0) {
-    entries.emplace_back(body, body + bodySize / 3);
-    entries.emplace_back(body + bodySize / 3, body + 2 * bodySize / 3);
-    entries.emplace_back(body + 2 * bodySize / 3, body + bodySize);
-  } else {
-    entries.emplace_back(body, body + bodySize);
-  }
+  const std::vector<std::vector<std::uint8_t>> entries =
+      lbx::fuzzing::SplitEntries(data + 4, size - 4, (data[0] & 0x80) != 0);
 
   lbx::LzEncoder encoder(options);
-  BytesSource source;
-  auto bits = std::make_unique<lbx::BitReader>();
-  bits->Attach(&source);
-  lbx::UnpackRecord record{};
-  lbx::ResultCode result = lbx::kResultOk;
-  const std::int32_t discard = 1;
-  const lbx::platform::FileHandle file = lbx::platform::kInvalidFileHandle;
-  lbx::DecodeContext context{&result, &record, &source, bits.get(), &discard, &file, nullptr, 0};
-  auto decoder = std::make_unique<lbx::LzDecoder>();
-  if (decoder->Setup(context) != lbx::kResultOk) return 0;
+  lbx::fuzzing::DecodeHarness<lbx::LzDecoder> harness;
+  if (!harness.Setup()) return 0;
 
   for (const std::vector<std::uint8_t>& entry : entries) {
     lbx::LzPackedEntry packed;
     if (encoder.Encode(entry, true, &packed) != lbx::kResultOk) std::abort();
-    record = lbx::UnpackRecord{};
-    record.unpackedSize = entry.size();
-    record.outputRemaining = entry.size();
-    record.packedRemaining = static_cast<std::int64_t>(packed.bytes.size());
-    record.callFileSize = static_cast<std::uint32_t>(entry.size());
-    record.crcRegister = 0xFFFFFFFFu;
-    result = lbx::kResultOk;
-    source.Set(&packed.bytes);
-    decoder->DecodeFile({packed.streamHeaderFlag, 1u, encoder.DictionarySize()});
-    if (result != lbx::kResultOk || record.crcRegister != packed.dataCrc) std::abort();
+    harness.BeginPacked(packed.bytes, entry.size()).callFileSize = static_cast<std::uint32_t>(entry.size());
+    harness.decoder().DecodeFile({packed.streamHeaderFlag, 1u, encoder.DictionarySize()});
+    if (!harness.EndedWith(packed.dataCrc)) std::abort();
   }
   return 0;
 }

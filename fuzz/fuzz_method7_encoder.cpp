@@ -8,38 +8,11 @@
 //           bits 4-5), bit 6 image filter
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <vector>
 
-#include "codecs/BitReader.h"
-#include "codecs/DecodeContext.h"
-#include "codecs/PackedSource.h"
+#include "fuzz/RoundTripFuzz.h"
 #include "codecs/method7/Method7Decoder.h"
 #include "packer/method7/Method7Encoder.h"
-
-namespace {
-
-class BytesSource final : public lbx::PackedSource {
- public:
-  void Set(const std::vector<std::uint8_t>* bytes) {
-    bytes_ = bytes;
-    position_ = 0;
-  }
-  std::int64_t ReadPacked(void* destination, std::uint32_t count) override {
-    std::size_t n = bytes_->size() - position_;
-    if (n > count) n = count;
-    if (n != 0) std::memcpy(destination, bytes_->data() + position_, n);
-    position_ += n;
-    return static_cast<std::int64_t>(n);
-  }
-
- private:
-  const std::vector<std::uint8_t>* bytes_ = nullptr;
-  std::size_t position_ = 0;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
@@ -48,54 +21,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.dictionarySize = 1u << (15 + (data[1] & 3));
   options.filtersFixed = (data[1] & 4) != 0;
   lbx::LzFilterSettings& filters = options.filters;
-  filters.e8 = (data[2] & 1) != 0;
-  filters.channel = (data[2] & 2) != 0;
-  filters.sampleKind = (data[2] >> 2) & 3;
-  filters.channelCount = 1 + ((data[2] >> 4) & 3);
+  lbx::fuzzing::ReadFilterSwitches(data[2], &filters);
   filters.channelStart = data[0] & 15;
-  filters.image = (data[2] & 0x40) != 0;
   filters.imageStart = data[1] >> 6;
   filters.width = 1 + data[1] % 40;
   filters.periodStep = 16 + data[0];
   filters.periodLimit = 64 * (1 + (data[1] >> 4));
-  filters.growth = data[2] >> 7;
 
-  const std::uint8_t* body = data + 3;
-  const std::size_t bodySize = size - 3;
-  std::vector<std::vector<std::uint8_t>> entries;
-  if ((data[0] & 0x80) != 0) {
-    entries.emplace_back(body, body + bodySize / 3);
-    entries.emplace_back(body + bodySize / 3, body + 2 * bodySize / 3);
-    entries.emplace_back(body + 2 * bodySize / 3, body + bodySize);
-  } else {
-    entries.emplace_back(body, body + bodySize);
-  }
+  const std::vector<std::vector<std::uint8_t>> entries =
+      lbx::fuzzing::SplitEntries(data + 3, size - 3, (data[0] & 0x80) != 0);
 
   lbx::Method7Encoder encoder(options);
-  BytesSource source;
-  auto bits = std::make_unique<lbx::BitReader>();
-  bits->Attach(&source);
-  lbx::UnpackRecord record{};
-  lbx::ResultCode result = lbx::kResultOk;
-  const std::int32_t discard = 1;
-  const lbx::platform::FileHandle file = lbx::platform::kInvalidFileHandle;
-  lbx::DecodeContext context{&result, &record, &source, bits.get(), &discard, &file, nullptr, 0};
-  auto decoder = std::make_unique<lbx::Method7Decoder>();
-  if (decoder->Setup(context) != lbx::kResultOk) return 0;
+  lbx::fuzzing::DecodeHarness<lbx::Method7Decoder> harness;
+  if (!harness.Setup()) return 0;
 
   for (const std::vector<std::uint8_t>& entry : entries) {
     lbx::Method7PackedEntry packed;
     if (encoder.Encode(entry, true, &packed) != lbx::kResultOk) std::abort();
-    record = lbx::UnpackRecord{};
-    record.unpackedSize = entry.size();
-    record.outputRemaining = static_cast<std::int64_t>(entry.size());
-    record.packedRemaining = static_cast<std::int64_t>(packed.bytes.size());
-    record.callFileSize = static_cast<std::uint32_t>(entry.size());
-    record.crcRegister = 0xFFFFFFFFu;
-    result = lbx::kResultOk;
-    source.Set(&packed.bytes);
-    decoder->DecodeFile({packed.streamHeaderFlag, 1u, encoder.DictionarySize()});
-    if (result != lbx::kResultOk || record.crcRegister != packed.dataCrc) std::abort();
+    harness.BeginPacked(packed.bytes, entry.size()).callFileSize = static_cast<std::uint32_t>(entry.size());
+    harness.decoder().DecodeFile({packed.streamHeaderFlag, 1u, encoder.DictionarySize()});
+    if (!harness.EndedWith(packed.dataCrc)) std::abort();
   }
   return 0;
 }

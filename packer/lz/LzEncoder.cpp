@@ -6,13 +6,12 @@
 #include <cstring>
 
 #include "crypto/Crc32.h"
+#include "packer/lz/WindowSize.h"
 
 namespace lbx {
 
 namespace {
 
-constexpr std::uint32_t kMinWindowLog = 15;
-constexpr std::uint32_t kMaxWindowLog = 30;
 constexpr std::uint32_t kMaxBlockSymbols = 32767;
 constexpr std::uint32_t kSliceBytes = 32u << 20;  // entry bytes taken into the buffer at a time
 constexpr std::uint32_t kMinSplitItems = 2048;    // pieces of a block are not cut smaller
@@ -43,13 +42,6 @@ std::uint32_t LargestDistance(const DistanceSlots& slots) {
   return slots.base[last] + (1u << slots.extraBits[last]);
 }
 
-// The smallest window the format names that holds `bytes` bytes (1 or more).
-std::uint32_t SmallestWindowFor(std::uint64_t bytes) {
-  std::uint32_t log = kMinWindowLog;
-  while (log < kMaxWindowLog && (std::uint64_t{1} << log) < bytes) ++log;
-  return 1u << log;
-}
-
 }  // namespace
 
 const LzEncoder::Level& LzEncoder::LevelFor(std::uint32_t level) {
@@ -67,22 +59,14 @@ const LzEncoder::Level& LzEncoder::LevelFor(std::uint32_t level) {
 }
 
 std::uint32_t LzEncoder::DefaultDictionarySize(std::uint32_t level, std::uint64_t sizeHint) {
-  const std::uint32_t levels = 1u << LevelFor(level).dictionaryLog;
-  // No point in a window beyond what there is to pack.
-  return sizeHint != 0 ? std::min(levels, SmallestWindowFor(sizeHint)) : levels;
+  return LevelWindow(LevelFor(level).dictionaryLog, sizeHint);
 }
 
 LzEncoder::LzEncoder(const LzEncoderOptions& options) : options_(options) {
   level_ = &LevelFor(options.level);
-  const std::uint32_t chosen = DefaultDictionarySize(options.level, options.sizeHint);
-  std::uint32_t log = static_cast<std::uint32_t>(std::countr_zero(chosen));
-  if (options.dictionarySize != 0) {
-    // A size the format cannot name (no power of two) leaves no window; Encode refuses it.
-    log = std::has_single_bit(options.dictionarySize) ? static_cast<std::uint32_t>(std::countr_zero(options.dictionarySize))
-                                                     : 0;
-  }
-  windowSize_ = log <= 31 ? 1u << log : 0;
-  dictionaryIndex_ = log >= kMinWindowLog ? log - kMinWindowLog : 0;
+  const LzWindow window = WindowFor(DefaultDictionarySize(options.level, options.sizeHint), options.dictionarySize);
+  windowSize_ = window.size;
+  dictionaryIndex_ = window.index;
   rules_.niceLength = level_->niceLength;
   rules_.lazySteps = level_->lazySteps;
   rules_.allowed = options.forcing.allowedClasses;
@@ -91,7 +75,7 @@ LzEncoder::LzEncoder(const LzEncoderOptions& options) : options_(options) {
 ResultCode LzEncoder::Prepare() {
   if (prepared_) return kResultOk;
   const std::uint32_t size = windowSize_;
-  if (size == 0 || !std::has_single_bit(size) || size < (1u << kMinWindowLog) || size > (1u << kMaxWindowLog)) {
+  if (size == 0 || !std::has_single_bit(size) || size < (1u << kLzMinWindowLog) || size > (1u << kLzMaxWindowLog)) {
     return kResultInvalidArgument;
   }
   slots_ = &SelectDistanceSlots(size);

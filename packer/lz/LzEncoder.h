@@ -24,6 +24,7 @@
 
 #include "packer/lz/ForwardFilters.h"
 #include "packer/lz/LzBlockWriter.h"
+#include "packer/lz/LzPackedEntry.h"
 #include "packer/lz/LzParser.h"
 #include "packer/lz/LzPrices.h"
 #include "packer/lz/MatchFinder.h"
@@ -65,13 +66,6 @@ struct LzEncoderCounts {
   std::uint32_t rawSampleKinds[2] = {};
 };
 
-struct LzPackedEntry {
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t streamHeaderFlag = 0;  // the stream begins with a filter header
-  std::uint32_t dictionaryIndex = 0;  // header flags bits 8 to 11: dictionary 2^(15 + index)
-  std::uint32_t dataCrc = 0xFFFFFFFFu;
-  LzFilterSettings filters;
-};
 
 class LzEncoder {
  public:

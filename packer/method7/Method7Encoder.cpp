@@ -7,13 +7,12 @@
 
 #include "crypto/Crc32.h"
 #include "packer/lz/LzBitWriter.h"
+#include "packer/lz/WindowSize.h"
 
 namespace lbx {
 
 namespace {
 
-constexpr std::uint32_t kMinWindowLog = 15;
-constexpr std::uint32_t kMaxWindowLog = 30;
 constexpr std::uint32_t kSliceBytes = 32u << 20;   // entry bytes taken into the buffer at a time
 constexpr std::uint32_t kRegionBytes = 1u << 18;   // positions whose candidates are cached at a time
 constexpr std::uint32_t kGreedyRefresh = 512;      // greedy steps between price refreshes
@@ -21,12 +20,6 @@ constexpr std::uint32_t kGreedyRefresh = 512;      // greedy steps between price
 // strong levels (0.3% smaller on programs), less often where speed counts.
 constexpr std::uint32_t kStrongRefresh = 16;
 constexpr std::uint32_t kFastRefresh = 64;
-
-std::uint32_t SmallestWindowFor(std::uint64_t bytes) {
-  std::uint32_t log = kMinWindowLog;
-  while (log < kMaxWindowLog && (std::uint64_t{1} << log) < bytes) ++log;
-  return 1u << log;
-}
 
 }  // namespace
 
@@ -45,21 +38,14 @@ const Method7Encoder::Level& Method7Encoder::LevelFor(std::uint32_t level) {
 }
 
 std::uint32_t Method7Encoder::DefaultDictionarySize(std::uint32_t level, std::uint64_t sizeHint) {
-  const std::uint32_t levels = 1u << LevelFor(level).dictionaryLog;
-  return sizeHint != 0 ? std::min(levels, SmallestWindowFor(sizeHint)) : levels;
+  return LevelWindow(LevelFor(level).dictionaryLog, sizeHint);
 }
 
 Method7Encoder::Method7Encoder(const Method7EncoderOptions& options) : options_(options) {
   level_ = &LevelFor(options.level);
-  const std::uint32_t chosen = DefaultDictionarySize(options.level, options.sizeHint);
-  std::uint32_t log = static_cast<std::uint32_t>(std::countr_zero(chosen));
-  if (options.dictionarySize != 0) {
-    log = std::has_single_bit(options.dictionarySize)
-              ? static_cast<std::uint32_t>(std::countr_zero(options.dictionarySize))
-              : 0;
-  }
-  windowSize_ = log <= 31 ? 1u << log : 0;
-  dictionaryIndex_ = log >= kMinWindowLog ? log - kMinWindowLog : 0;
+  const LzWindow window = WindowFor(DefaultDictionarySize(options.level, options.sizeHint), options.dictionarySize);
+  windowSize_ = window.size;
+  dictionaryIndex_ = window.index;
   rules_.niceLength = level_->niceLength;
   rules_.segment = level_->segment;
   rules_.lazySteps = level_->lazySteps;
@@ -70,7 +56,7 @@ Method7Encoder::Method7Encoder(const Method7EncoderOptions& options) : options_(
 ResultCode Method7Encoder::Prepare() {
   if (prepared_) return kResultOk;
   const std::uint32_t size = windowSize_;
-  if (size == 0 || size < (1u << kMinWindowLog) || size > (1u << kMaxWindowLog)) return kResultInvalidArgument;
+  if (size == 0 || size < (1u << kLzMinWindowLog) || size > (1u << kLzMaxWindowLog)) return kResultInvalidArgument;
   // The reach: the window, up to the distance slots' end, and no farther than
   // the smallest window that holds everything there is to pack.
   const std::uint32_t needed = options_.sizeHint != 0 ? SmallestWindowFor(options_.sizeHint) : size;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "packer/lz/ForwardFilters.h"
+#include "packer/lz/LzPackedEntry.h"
 #include "packer/lz/MatchFinder.h"
 #include "packer/method7/Method7Parser.h"
 #include "packer/method7/Method7Prices.h"
@@ -39,13 +40,8 @@ struct Method7EncoderOptions {
   LzFilterSettings filters;
 };
 
-struct Method7PackedEntry {
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t streamHeaderFlag = 0;  // the stream begins with a filter header
-  std::uint32_t dictionaryIndex = 0;  // header flags bits 8 to 11: dictionary 2^(15 + index)
-  std::uint32_t dataCrc = 0xFFFFFFFFu;
-  LzFilterSettings filters;
-};
+// A method-7 entry carries the same fields as an LZ one.
+using Method7PackedEntry = LzPackedEntry;
 
 class Method7Encoder {
  public:

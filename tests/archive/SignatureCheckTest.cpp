@@ -132,6 +132,22 @@ class SignatureCheckTest : public testing::Test {
     return path;
   }
 
+  // A signed set of 8 KiB volumes: the two files and a larger third.
+  std::vector<std::string> SignedVolumes() {
+    ArchiveWriterOptions options = Options();
+    options.volumeSize = 8192;
+    options.signer = &signer;
+    std::vector<std::string> volumes;
+    WriteArchive(
+        scratch / "set.lbx", options,
+        [&](ArchiveWriter& w) {
+          AddFiles(w);
+          ASSERT_EQ(w.AddStoredFile(File("three.bin"), Pattern(20000, 5)), kResultOk);
+        },
+        &volumes);
+    return volumes;
+  }
+
   // The bytes of an unsigned archive marked signed, ending after its last
   // entry.
   Bytes SignedRange() {
@@ -388,17 +404,7 @@ TEST_F(SignatureCheckTest, EncryptedDirectoryStoresTheBlockEnciphered) {
 }
 
 TEST_F(SignatureCheckTest, EveryVolumeIsSignedAndChecked) {
-  ArchiveWriterOptions options = Options();
-  options.volumeSize = 8192;
-  std::vector<std::string> volumes;
-  options.signer = &signer;
-  WriteArchive(
-      scratch / "set.lbx", options,
-      [&](ArchiveWriter& w) {
-        AddFiles(w);
-        ASSERT_EQ(w.AddStoredFile(File("three.bin"), Pattern(20000, 5)), kResultOk);
-      },
-      &volumes);
+  const std::vector<std::string> volumes = SignedVolumes();
   ASSERT_GE(volumes.size(), 3u);
   ArchiveInfo info;
   h.recorder = Recorder{};
@@ -413,17 +419,7 @@ TEST_F(SignatureCheckTest, EveryVolumeIsSignedAndChecked) {
 }
 
 TEST_F(SignatureCheckTest, AVolumeWithoutItsOwnSignatureBreaksTheSet) {
-  ArchiveWriterOptions options = Options();
-  options.volumeSize = 8192;
-  options.signer = &signer;
-  std::vector<std::string> volumes;
-  WriteArchive(
-      scratch / "set.lbx", options,
-      [&](ArchiveWriter& w) {
-        AddFiles(w);
-        ASSERT_EQ(w.AddStoredFile(File("three.bin"), Pattern(20000, 5)), kResultOk);
-      },
-      &volumes);
+  const std::vector<std::string> volumes = SignedVolumes();
   ASSERT_GE(volumes.size(), 3u);
   std::vector<Bytes> good;
   for (const std::string& volume : volumes) good.push_back(ReadWholeFile(volume));

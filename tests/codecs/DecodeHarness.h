@@ -2,6 +2,8 @@
 // temporary file that is read back after each entry, progress reports recorded.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <random>
 #include <string>
@@ -113,6 +115,31 @@ class DecodeHarness {
 
   std::string path_;
   FileHandle file_ = platform::kInvalidFileHandle;
+};
+
+// A pass: one decoder object from its first entry on, as the extractor keeps it.
+template <typename Decoder>
+class DecoderPass {
+ public:
+  DecoderPass() { setup_ = decoder_.Setup(harness_.context); }
+
+  std::vector<std::uint8_t> Decode(const std::vector<std::uint8_t>& packed, std::uint64_t unpackedSize,
+                                   DecodeRequest request) {
+    EXPECT_EQ(setup_, kResultOk);
+    return harness_.Decode(decoder_, packed, unpackedSize, request);
+  }
+  // Decodes and expects the data back with the CRC the encoder gave.
+  void ExpectBack(const std::vector<std::uint8_t>& packed, DecodeRequest request, std::uint32_t dataCrc,
+                  const std::vector<std::uint8_t>& data) {
+    const std::vector<std::uint8_t> back = Decode(packed, data.size(), request);
+    EXPECT_EQ(harness_.result, kResultOk);
+    EXPECT_EQ(harness_.record.crcRegister, dataCrc);
+    EXPECT_TRUE(back == data) << "decoded " << back.size() << " bytes of " << data.size();
+  }
+
+  DecodeHarness harness_;
+  Decoder decoder_;
+  ResultCode setup_ = kResultNoMemory;
 };
 
 }  // namespace lbx::test

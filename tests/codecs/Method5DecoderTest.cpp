@@ -16,6 +16,7 @@
 
 #include "AudioStreamWriter.h"
 #include "DecodeHarness.h"
+#include "SampleStreams.h"
 #include "codecs/Dispatch.h"
 #include "crypto/Crc32.h"
 
@@ -24,6 +25,10 @@ namespace {
 
 using test::AudioStreamWriter;
 using test::ChannelCoding;
+using test::Fixed;
+using test::Lpc;
+using test::Wave;
+using test::Wave8;
 using Samples = std::vector<std::int32_t>;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -31,51 +36,11 @@ std::uint32_t RawCrc(const Bytes& bytes) {
   return Crc32Update(0xFFFFFFFFu, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
 
-// A 16-bit signal: two tones and some noise.
-Samples Wave(std::size_t n, std::uint32_t seed, double amplitude = 12000) {
-  std::mt19937 random(seed);
-  Samples s(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const double t = static_cast<double>(i);
-    s[i] = static_cast<std::int32_t>(amplitude * std::sin(t / (7.0 + seed)) + amplitude / 4 * std::sin(t / 2.3)) +
-           static_cast<std::int32_t>(random() % 64) - 32;
-  }
-  return s;
-}
-
 Bytes Noise(std::size_t n, std::uint32_t seed) {
   std::mt19937 random(seed);
   Bytes b(n);
   for (std::uint8_t& v : b) v = static_cast<std::uint8_t>(random());
   return b;
-}
-
-// 8-bit sound: a slow wave around 128 with a little noise.
-Bytes Wave8(std::size_t n, std::uint32_t seed) {
-  std::mt19937 random(seed);
-  Bytes b(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    b[i] = static_cast<std::uint8_t>(128 + 90 * std::sin(static_cast<double>(i) / (11.0 + seed)) + random() % 5);
-  }
-  return b;
-}
-
-ChannelCoding Fixed(std::uint32_t predictor, std::uint32_t k = 6, bool adaptive = false) {
-  ChannelCoding c;
-  c.fixedPredictor = predictor;
-  c.riceK = k;
-  c.adaptiveRice = adaptive;
-  return c;
-}
-
-ChannelCoding Lpc(std::vector<std::int32_t> coefficients, std::uint32_t shift, bool preFilter, bool adaptive = true) {
-  ChannelCoding c;
-  c.lpc = true;
-  c.coefficients = std::move(coefficients);
-  c.shift = shift;
-  c.preFilter = preFilter;
-  c.adaptiveRice = adaptive;
-  return c;
 }
 
 struct Method5DecoderTest : ::testing::Test {

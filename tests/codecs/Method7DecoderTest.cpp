@@ -15,6 +15,7 @@
 
 #include "DecodeHarness.h"
 #include "Method7StreamWriter.h"
+#include "SampleStreams.h"
 #include "codecs/Dispatch.h"
 #include "codecs/filters/E8Transform.h"
 #include "crypto/Crc32.h"
@@ -85,17 +86,7 @@ TEST_F(Method7DecoderTest, EveryStepKindAcrossTheWindowEnd) {
     for (std::uint32_t d : {500u, 400u, 300u, 200u}) w.Match(3, d);
     std::mt19937 random(2);
     while (w.output.size() < 6 * window) {
-      const std::uint32_t have = static_cast<std::uint32_t>(std::min<std::size_t>(w.output.size(), window));
-      switch (random() % 8) {
-        case 0: w.Literal(static_cast<std::uint8_t>(random())); break;
-        case 1: w.Literal(static_cast<std::uint8_t>('a' + random() % 3)); break;
-        case 2: w.Match(2 + random() % 4, 1 + random() % 64); break;
-        case 3: w.Match(2 + random() % 300, 1 + random() % have); break;
-        case 4: w.Rep(random() % 4, 2 + random() % 100); break;
-        case 5: w.LastRep(); break;
-        case 6: w.RepeatedByte(); break;
-        default: w.Match(300 + random() % 2000, 1 + random() % 8); break;  // overlapping
-      }
+      test::RandomStep(w, random, window, 2000);
     }
     ExpectDecodes(w, window);
   }

@@ -52,6 +52,35 @@ inline std::size_t ExpectRoundTrip(const Bytes& data, const LzEncoderOptions& op
   return entry.bytes.size();
 }
 
+// One filter of each kind: E8; one 16-bit channel after a 44-byte header;
+// four 8-bit channels from channelsStart; an image of width pixels after a
+// 54-byte header, its period search as given.
+struct FilterKinds {
+  LzFilterSettings e8;
+  LzFilterSettings words;
+  LzFilterSettings channels;
+  LzFilterSettings image;
+};
+
+inline FilterKinds OneFilterOfEachKind(std::uint32_t channelsStart, std::uint32_t width, std::int32_t periodStep,
+                                       std::int32_t periodLimit) {
+  FilterKinds kinds;
+  kinds.e8.e8 = true;
+  kinds.words.channel = true;
+  kinds.words.sampleKind = 1;
+  kinds.words.channelStart = 44;
+  kinds.channels.channel = true;
+  kinds.channels.channelCount = 4;
+  kinds.channels.channelStart = channelsStart;
+  kinds.image.image = true;
+  kinds.image.imageStart = 54;
+  kinds.image.width = width;
+  kinds.image.periodStep = periodStep;
+  kinds.image.periodLimit = periodLimit;
+  kinds.image.growth = 1;
+  return kinds;
+}
+
 inline Bytes RandomBytes(std::size_t n, std::uint32_t seed) {
   std::mt19937 random(seed);
   Bytes out(n);

@@ -18,25 +18,16 @@ namespace {
 
 constexpr std::uint32_t kWindow = 1u << 16;
 
-// A pass: one decoder object from its first entry on, as the extractor keeps it.
-class Method7Pass {
+// A pass with the requests of method 7: solid or not, and the window.
+class Method7Pass : public DecoderPass<Method7Decoder> {
  public:
-  Method7Pass() { setup_ = decoder_.Setup(harness_.context); }
-
   Bytes Decode(const Bytes& packed, std::size_t size, bool solid, std::uint32_t window, std::uint8_t header = 0) {
-    EXPECT_EQ(setup_, kResultOk);
-    return harness_.Decode(decoder_, packed, size, DecodeRequest{header, solid ? 1u : 0u, window});
+    return DecoderPass::Decode(packed, size, DecodeRequest{header, solid ? 1u : 0u, window});
   }
   void ExpectBack(const Method7PackedEntry& entry, const Bytes& data, bool solid) {
-    const Bytes back = Decode(entry.bytes, data.size(), solid, 1u << (15 + entry.dictionaryIndex), entry.streamHeaderFlag);
-    EXPECT_EQ(harness_.result, kResultOk);
-    EXPECT_EQ(harness_.record.crcRegister, entry.dataCrc);
-    EXPECT_TRUE(back == data) << "decoded " << back.size() << " bytes of " << data.size();
+    DecoderPass::ExpectBack(entry.bytes, DecodeRequest{entry.streamHeaderFlag, solid ? 1u : 0u, 1u << (15 + entry.dictionaryIndex)},
+                            entry.dataCrc, data);
   }
-
-  DecodeHarness harness_;
-  Method7Decoder decoder_;
-  ResultCode setup_ = kResultNoMemory;
 };
 
 // Bytes in the order the decoder's bit reader takes them (whole 32-bit words,
@@ -264,24 +255,8 @@ TEST(Method7EncoderTest, FiltersDecodeBack) {
     const char* name;
     LzFilterSettings settings;
   };
-  LzFilterSettings e8;
-  e8.e8 = true;
-  LzFilterSettings words;
-  words.channel = true;
-  words.sampleKind = 1;
-  words.channelStart = 44;
-  LzFilterSettings stereo;
-  stereo.channel = true;
-  stereo.channelCount = 4;
-  stereo.channelStart = 3;
-  LzFilterSettings image;
-  image.image = true;
-  image.imageStart = 54;
-  image.width = 100;
-  image.periodStep = 300;
-  image.periodLimit = 2400;
-  image.growth = 1;
-  const FilterCase cases[] = {{"e8", e8}, {"16-bit", words}, {"4 channels", stereo}, {"image", image}};
+  const FilterKinds f = OneFilterOfEachKind(3, 100, 300, 2400);
+  const FilterCase cases[] = {{"e8", f.e8}, {"16-bit", f.words}, {"4 channels", f.channels}, {"image", f.image}};
   Bytes data = Samples16(40000, 2, 5);
   for (std::size_t k = 0; k + 5 < data.size(); k += 61) data[k] = 0xE8;
   for (const FilterCase& c : cases) {

@@ -14,26 +14,16 @@
 namespace lbx::test {
 namespace {
 
-// A pass: one decoder object from its first file to the pass's end.
-class PpmPass {
+// A pass with the requests of method 6: no window, nothing solid to say.
+class PpmPass : public DecoderPass<PpmDecoder> {
  public:
-  PpmPass() { setup_ = decoder_.Setup(harness_.context); }
-
   Bytes Decode(const PpmPackedStream& stream, std::size_t size) {
-    EXPECT_EQ(setup_, kResultOk);
-    return harness_.Decode(decoder_, stream.bytes, size, DecodeRequest{stream.streamHeaderFlag, 0, 0});
+    return DecoderPass::Decode(stream.bytes, size, DecodeRequest{stream.streamHeaderFlag, 0, 0});
   }
   // Decodes and expects the data back with a matching CRC.
   void ExpectBack(const PpmPackedStream& stream, const Bytes& data) {
-    const Bytes back = Decode(stream, data.size());
-    EXPECT_EQ(harness_.result, kResultOk);
-    EXPECT_EQ(harness_.record.crcRegister, stream.dataCrc);
-    EXPECT_TRUE(back == data) << "decoded " << back.size() << " bytes of " << data.size();
+    DecoderPass::ExpectBack(stream.bytes, DecodeRequest{stream.streamHeaderFlag, 0, 0}, stream.dataCrc, data);
   }
-
-  DecodeHarness harness_;
-  PpmDecoder decoder_;
-  ResultCode setup_ = kResultNoMemory;
 };
 
 PpmPackedStream Encode(PpmEncoder& encoder, const Bytes& data, PpmStreamOptions options) {
@@ -198,29 +188,13 @@ TEST(PpmStreamTest, FilteredContentComesBackThroughTheOutputFilters) {
     const Bytes* data;
     LzFilterSettings filters;
   };
-  LzFilterSettings e8;
-  e8.e8 = true;
-  LzFilterSettings words;
-  words.channel = true;
-  words.sampleKind = 1;
-  words.channelStart = 44;
-  LzFilterSettings stereo;
-  stereo.channel = true;
-  stereo.channelCount = 4;
-  stereo.channelStart = 270001;  // from inside the second chunk
-  LzFilterSettings image;
-  image.image = true;
-  image.width = 500;
-  image.periodStep = 64;
-  image.periodLimit = 4096;
-  image.growth = 1;
-  image.imageStart = 54;
-  LzFilterSettings late = stereo;
+  const FilterKinds f = OneFilterOfEachKind(270001, 500, 64, 4096);  // channels from inside the second chunk
+  LzFilterSettings late = f.channels;
   late.channelStart = static_cast<std::uint32_t>(sound.size());  // no byte of the file is filtered
-  const FilterCase kCases[] = {{"e8", &code, e8},
-                               {"16-bit", &sound, words},
-                               {"4 channels", &sound, stereo},
-                               {"image", &sound, image},
+  const FilterCase kCases[] = {{"e8", &code, f.e8},
+                               {"16-bit", &sound, f.words},
+                               {"4 channels", &sound, f.channels},
+                               {"image", &sound, f.image},
                                {"start at the end", &sound, late}};
   for (const FilterCase& c : kCases) {
     SCOPED_TRACE(c.name);

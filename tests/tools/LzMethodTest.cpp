@@ -3,68 +3,19 @@
 // that do not shrink are stored outside solid archives.
 #include <gtest/gtest.h>
 
-#include "ToolRunner.h"
+#include "MethodTest.h"
 
 namespace lbx::test {
 namespace {
 
-std::string Noise(std::size_t size, std::uint32_t seed) {
-  std::string bytes(size, '\0');
-  for (char& c : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    c = static_cast<char>(seed >> 16);
-  }
-  return bytes;
-}
+const char* const kWords[] = {"packed ", "entries ", "keep ", "their ", "window ", "across ", "a ", "run\n"};
 
-std::string Prose(std::size_t size) {
-  static const char* const kWords[] = {"packed ", "entries ", "keep ", "their ", "window ", "across ", "a ", "run\n"};
-  std::string text;
-  std::uint32_t seed = 3;
-  while (text.size() < size) {
-    seed = seed * 1103515245u + 12345u;
-    text += kWords[(seed >> 16) % 8];
-  }
-  return text;
-}
-
-class LzMethodTest : public ToolTest {
+class LzMethodTest : public MethodTest {
  protected:
   void SetUp() override {
     ToolTest::SetUp();
-    WriteText(Path("src/prose.txt"), Prose(200000));
-    WriteText(Path("src/again/prose.txt"), Prose(150000));
-    WriteText(Path("src/short.txt"), Prose(5000));
-    WriteText(Path("src/noise.bin"), Noise(30000, 5));
-    WriteText(Path("src/tiny.txt"), "x");
-    WriteText(Path("src/empty.txt"), "");
-    source_ = Tree(Path("src"));
+    WriteSources(kWords, 200000, 150000, 5000);
   }
-
-  // Packs with the switches, then tests, lists and extracts the archive.
-  void ExpectRoundTrip(const std::vector<std::string>& switches, const std::string& extra = {}) {
-    std::vector<std::string> add = {"a", "arc.lbx", "src", "-y"};
-    add.insert(add.end(), switches.begin(), switches.end());
-    const ToolRun packed = Run(add);
-    ASSERT_EQ(packed.exitCode, 0) << packed.err;
-    std::vector<std::string> test = {"t", "arc.lbx"};
-    std::vector<std::string> extract = {"x", "arc.lbx", "-oout", "-y"};
-    if (!extra.empty()) {
-      test.push_back(extra);
-      extract.push_back(extra);
-    }
-    const ToolRun tested = Run(test);
-    EXPECT_EQ(tested.exitCode, 0) << tested.out << tested.err;
-    fs::remove_all(Path("out"));
-    ASSERT_EQ(Run(extract).exitCode, 0);
-    EXPECT_EQ(Tree(Path("out/src")), source_);
-    std::vector<std::string> list = {"l", "arc.lbx"};
-    if (!extra.empty()) list.push_back(extra);
-    listing_ = Run(list).out;
-  }
-
-  std::map<std::string, std::string> source_;
-  std::string listing_;
 };
 
 TEST_F(LzMethodTest, EachMethodAndLevelComesBack) {

@@ -4,60 +4,20 @@
 // outside solid archives.
 #include <gtest/gtest.h>
 
-#include "ToolRunner.h"
+#include "MethodTest.h"
 
 namespace lbx::test {
 namespace {
 
-std::string Noise(std::size_t size, std::uint32_t seed) {
-  std::string bytes(size, '\0');
-  for (char& c : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    c = static_cast<char>(seed >> 16);
-  }
-  return bytes;
-}
+const char* const kWords[] = {"window ", "models ", "repeat ", "their ", "literal ", "across ", "a ", "run\n"};
 
-std::string Prose(std::size_t size, std::uint32_t seed) {
-  static const char* const kWords[] = {"window ", "models ", "repeat ", "their ", "literal ", "across ", "a ", "run\n"};
-  std::string text;
-  while (text.size() < size) {
-    seed = seed * 1103515245u + 12345u;
-    text += kWords[(seed >> 16) % 8];
-  }
-  return text;
-}
-
-class Method7MethodTest : public ToolTest {
+class Method7MethodTest : public MethodTest {
  protected:
   void SetUp() override {
     ToolTest::SetUp();
-    WriteText(Path("src/prose.txt"), Prose(300000, 3));
-    WriteText(Path("src/again/prose.txt"), Prose(100000, 3));
-    WriteText(Path("src/noise.bin"), Noise(30000, 5));
-    WriteText(Path("src/tiny.txt"), "x");
-    WriteText(Path("src/empty.txt"), "");
-    source_ = Tree(Path("src"));
+    WriteSources(kWords, 300000, 100000);
+    methodSwitches_ = {"-m7"};
   }
-
-  void ExpectRoundTrip(const std::string& archive, const std::vector<std::string>& switches) {
-    std::vector<std::string> add = {"a", archive, "src", "-y", "-m7"};
-    add.insert(add.end(), switches.begin(), switches.end());
-    const ToolRun packed = Run(add);
-    ASSERT_EQ(packed.exitCode, 0) << packed.err;
-    Check(archive);
-  }
-  void Check(const std::string& archive) {
-    const ToolRun tested = Run({"t", archive});
-    EXPECT_EQ(tested.exitCode, 0) << tested.out << tested.err;
-    fs::remove_all(Path("out"));
-    ASSERT_EQ(Run({"x", archive, "-oout", "-y"}).exitCode, 0);
-    EXPECT_EQ(Tree(Path("out/src")), source_);
-    listing_ = Run({"l", archive}).out;
-  }
-
-  std::map<std::string, std::string> source_;
-  std::string listing_;
 };
 
 TEST_F(Method7MethodTest, LevelsAndWindowsComeBackListed) {
@@ -72,7 +32,7 @@ TEST_F(Method7MethodTest, LevelsAndWindowsComeBackListed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method);
-    ExpectRoundTrip("arc.lbx", c.switches);
+    ExpectRoundTrip(c.switches);
     const std::vector<std::string> prose = ListedFields(listing_, "src\\prose.txt");
     ASSERT_EQ(prose.size(), 8u) << listing_;
     EXPECT_LT(std::stoull(prose[4]), 300000u / 4);
@@ -80,7 +40,7 @@ TEST_F(Method7MethodTest, LevelsAndWindowsComeBackListed) {
   }
   // Solid: the noise stays in the run.
   EXPECT_EQ(ListedFields(listing_, "src\\noise.bin")[6].substr(0, 2), "m7") << listing_;
-  ExpectRoundTrip("arc.lbx", {});
+  ExpectRoundTrip({});
   EXPECT_EQ(ListedFields(listing_, "src\\noise.bin")[6].substr(0, 2), "m0") << listing_;
 }
 

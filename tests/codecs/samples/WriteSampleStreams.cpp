@@ -14,13 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "AudioStreamWriter.h"
-#include "Method7StreamWriter.h"
+#include "SampleStreams.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Samples = std::vector<std::int32_t>;
+using lbx::test::Fixed;
+using lbx::test::Lpc;
+using lbx::test::Wave;
+using lbx::test::Wave8;
 
 std::uint32_t RawCrc(const Bytes& bytes) {
   std::uint32_t crc = 0xFFFFFFFFu;
@@ -36,43 +38,6 @@ bool WriteFile(const std::string& path, const Bytes& bytes) {
   if (file == nullptr) return false;
   const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && ok;
-}
-
-Samples Wave(std::size_t n, std::uint32_t seed, double amplitude) {
-  std::mt19937 random(seed);
-  Samples s(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const double t = static_cast<double>(i);
-    s[i] = static_cast<std::int32_t>(amplitude * std::sin(t / (7.0 + seed)) + amplitude / 4 * std::sin(t / 2.3)) +
-           static_cast<std::int32_t>(random() % 64) - 32;
-  }
-  return s;
-}
-
-Bytes Wave8(std::size_t n, std::uint32_t seed) {
-  std::mt19937 random(seed);
-  Bytes b(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    b[i] = static_cast<std::uint8_t>(128 + 90 * std::sin(static_cast<double>(i) / (11.0 + seed)) + random() % 5);
-  }
-  return b;
-}
-
-lbx::test::ChannelCoding Fixed(std::uint32_t predictor, std::uint32_t k, bool adaptive) {
-  lbx::test::ChannelCoding c;
-  c.fixedPredictor = predictor;
-  c.riceK = k;
-  c.adaptiveRice = adaptive;
-  return c;
-}
-
-lbx::test::ChannelCoding Lpc(std::vector<std::int32_t> coefficients, bool preFilter) {
-  lbx::test::ChannelCoding c;
-  c.lpc = true;
-  c.coefficients = std::move(coefficients);
-  c.preFilter = preFilter;
-  c.adaptiveRice = true;
-  return c;
 }
 
 // Words with repeats, as text is: literals and matches found by plain search.
@@ -106,17 +71,7 @@ void WriteSteps(lbx::test::Method7StreamWriter& w, std::size_t n, std::uint32_t 
   const std::size_t end = w.output.size() + n;
   for (int i = 0; i < 30; ++i) w.Literal(static_cast<std::uint8_t>('a' + random() % 4));
   while (w.output.size() < end) {
-    const std::uint32_t have = static_cast<std::uint32_t>(std::min<std::size_t>(w.output.size(), 32768));
-    switch (random() % 8) {
-      case 0: w.Literal(static_cast<std::uint8_t>(random())); break;
-      case 1: w.Literal(static_cast<std::uint8_t>('a' + random() % 3)); break;
-      case 2: w.Match(2 + random() % 4, 1 + random() % 64); break;
-      case 3: w.Match(2 + random() % 300, 1 + random() % have); break;
-      case 4: w.Rep(random() % 4, 2 + random() % 100); break;
-      case 5: w.LastRep(); break;
-      case 6: w.RepeatedByte(); break;
-      default: w.Match(300 + random() % 600, 1 + random() % 8); break;
-    }
+    lbx::test::RandomStep(w, random, 32768, 600);
   }
 }
 
@@ -148,7 +103,7 @@ int main(int argc, char** argv) {
     writer.Raw(lead);
     std::uint32_t seed = 3;
     for (std::uint32_t n : lengths) {
-      writer.StereoFrame(Fixed(2, 9, true), Lpc({1}, true), Wave(n, seed, 12000), Wave(n, seed + 1, 9000), 3,
+      writer.StereoFrame(Fixed(2, 9, true), Lpc({1}, 0, true), Wave(n, seed, 12000), Wave(n, seed + 1, 9000), 3,
                          n != 4608);
       ++seed;
     }

@@ -54,6 +54,35 @@ struct PlainRun {
   std::string output;  // standard output and standard error together
 };
 
+// In the child: standard input from input, standard output and error into
+// the pipe, then the command.
+[[noreturn]] inline void ExecWithOutputTo(int input, const int pipeEnds[2], const std::string& folder,
+                                          const std::vector<std::string>& command) {
+  ::dup2(input, STDIN_FILENO);
+  ::dup2(pipeEnds[1], STDOUT_FILENO);
+  ::dup2(pipeEnds[1], STDERR_FILENO);
+  ::close(pipeEnds[0]);
+  ExecIn(folder, command);
+}
+
+// Reads the pipe's end into output until the program closes it or the
+// deadline passes; then closes it and takes the exit code.
+inline int CollectOutput(int readEnd, pid_t pid, std::chrono::steady_clock::time_point deadline,
+                         std::string* output) {
+  char buffer[4096];
+  for (;;) {
+    pollfd ready{readEnd, POLLIN, 0};
+    if (::poll(&ready, 1, 100) > 0) {
+      const ssize_t got = ::read(readEnd, buffer, sizeof buffer);
+      if (got <= 0) break;
+      output->append(buffer, static_cast<std::size_t>(got));
+    }
+    if (std::chrono::steady_clock::now() > deadline) break;
+  }
+  ::close(readEnd);
+  return WaitForExit(pid, deadline);
+}
+
 // command in folder without a terminal: standard input /dev/null, or a pipe
 // that holds input (a few lines) and then ends; the output through a pipe.
 inline PlainRun RunWithoutTerminal(const std::string& folder, const std::vector<std::string>& command,
@@ -66,28 +95,12 @@ inline PlainRun RunWithoutTerminal(const std::string& folder, const std::vector<
   ::close(inputEnds[1]);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int none = input != nullptr ? inputEnds[0] : ::open("/dev/null", O_RDONLY);
-    ::dup2(none, STDIN_FILENO);
-    ::dup2(pipeEnds[1], STDOUT_FILENO);
-    ::dup2(pipeEnds[1], STDERR_FILENO);
-    ::close(pipeEnds[0]);
-    ExecIn(folder, command);
+    ExecWithOutputTo(input != nullptr ? inputEnds[0] : ::open("/dev/null", O_RDONLY), pipeEnds, folder, command);
   }
   ::close(pipeEnds[1]);
   ::close(inputEnds[0]);
   const auto deadline = std::chrono::steady_clock::now() + kTerminalWait;
-  char buffer[4096];
-  for (;;) {
-    pollfd ready{pipeEnds[0], POLLIN, 0};
-    if (::poll(&ready, 1, 100) > 0) {
-      const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
-      if (got <= 0) break;
-      run.output.append(buffer, static_cast<std::size_t>(got));
-    }
-    if (std::chrono::steady_clock::now() > deadline) break;
-  }
-  ::close(pipeEnds[0]);
-  run.exitCode = WaitForExit(pid, deadline);
+  run.exitCode = CollectOutput(pipeEnds[0], pid, deadline, &run.output);
   return run;
 }
 
@@ -101,12 +114,7 @@ inline PlainRun RunAndSignalWhenFileAppears(const std::string& folder, const std
   if (::pipe(pipeEnds) != 0) return run;
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int none = ::open("/dev/null", O_RDONLY);
-    ::dup2(none, STDIN_FILENO);
-    ::dup2(pipeEnds[1], STDOUT_FILENO);
-    ::dup2(pipeEnds[1], STDERR_FILENO);
-    ::close(pipeEnds[0]);
-    ExecIn(folder, command);
+    ExecWithOutputTo(::open("/dev/null", O_RDONLY), pipeEnds, folder, command);
   }
   ::close(pipeEnds[1]);
   const auto deadline = std::chrono::steady_clock::now() + kTerminalWait;
@@ -125,18 +133,7 @@ inline PlainRun RunAndSignalWhenFileAppears(const std::string& folder, const std
     ::usleep(200);
   }
   EXPECT_TRUE(signalled) << watched << " never appeared";
-  char buffer[4096];
-  for (;;) {
-    pollfd ready{pipeEnds[0], POLLIN, 0};
-    if (::poll(&ready, 1, 100) > 0) {
-      const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
-      if (got <= 0) break;
-      run.output.append(buffer, static_cast<std::size_t>(got));
-    }
-    if (std::chrono::steady_clock::now() > deadline) break;
-  }
-  ::close(pipeEnds[0]);
-  run.exitCode = WaitForExit(pid, deadline);
+  run.exitCode = CollectOutput(pipeEnds[0], pid, deadline, &run.output);
   return run;
 }
 
