@@ -14,7 +14,6 @@
 #include "packer/ArchiveWriter.h"
 #include "packer/EntryData.h"
 #include "packer/SourceScan.h"
-#include "packer/audio/AudioFilePacker.h"
 #include "packer/VolumeNaming.h"
 #include "packer/ReproducibleSources.h"
 #include "packer/choice/ContentKind.h"
@@ -192,6 +191,7 @@ std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& chec
     std::vector<PackedFile> files;
     ResultCode result = kResultOk;
     std::size_t failed = 0;
+    std::string problem;  // why method 5 refused the failed file
   };
   std::vector<UnitResult> packed(units.size());
   std::string refusal;
@@ -208,7 +208,7 @@ std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& chec
     // Packed bytes beyond a spool's memory go to a file beside the archive,
     // one name for each file of each unit.
     packed[u].result = PackRun(units[u].settings, files, archive + "." + std::to_string(u), &packed[u].files,
-                               &packed[u].failed);
+                               &packed[u].failed, &packed[u].problem);
   };
   auto write = [&](std::size_t u) {
     if (result != kResultOk) return false;
@@ -229,11 +229,7 @@ std::uint32_t RunCreate(const CommandLine& line, const WrittenArchiveCheck& chec
       if (done.result == kResultInvalidArgument && unit.settings.method == 5) {
         // -m5 given for a file that is no WAV of its kind: the command line
         // asks for what cannot be done, and says which file and why.
-        AudioFilePacker audio(static_cast<std::uint32_t>(line.level));
-        FileHeaderFields unused;
-        std::vector<std::uint8_t> none;
-        audio.Pack(path, unused, &none);
-        refusal = path + " " + audio.Problem() + "; method 5 packs PCM WAV files of 8- or 16-bit samples only";
+        refusal = path + " " + done.problem + "; method 5 packs PCM WAV files of 8- or 16-bit samples only";
       }
       result = done.result;
       return false;

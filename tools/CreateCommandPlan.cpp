@@ -5,6 +5,7 @@
 
 #include "packer/EntryData.h"
 #include "packer/audio/AudioFilePacker.h"
+#include "packer/audio/WavLayout.h"
 #include "packer/choice/MethodChooser.h"
 #include "packer/choice/OrderedWork.h"
 
@@ -41,8 +42,12 @@ Choice ChooseFor(const SourceItem& item, int level) {
   choice.kind = content.kind;
   choice.method = ChooseMethod(content, sample, item.size, level);
   // The first bytes say WAV; method 5 takes the file only when its whole
-  // layout is one it packs (a file cut short is not), else LZ takes it.
-  if (choice.method == 5 && !CanPackFileAsAudio(item.sourcePath)) choice.method = LzMethodForLevel(level);
+  // layout is one it packs, else LZ takes it. A file the sample holds whole
+  // (most sounds) is judged from the sample, without reading it again.
+  if (choice.method == 5) {
+    const bool whole = sample.size() == item.size;
+    if (whole ? !CanPackAsAudio(sample) : !CanPackFileAsAudio(item.sourcePath)) choice.method = LzMethodForLevel(level);
+  }
   return choice;
 }
 

@@ -11,7 +11,7 @@
 namespace lbx {
 
 ResultCode PackRun(const RunSettings& settings, std::span<const RunFile> files, const std::string& spoolBeside,
-                   std::vector<PackedFile>* out, std::size_t* failed) {
+                   std::vector<PackedFile>* out, std::size_t* failed, std::string* problem) {
   out->clear();
   out->resize(files.size());
   std::uint64_t total = 0;
@@ -63,6 +63,7 @@ ResultCode PackRun(const RunSettings& settings, std::span<const RunFile> files, 
       if (result == kResultOk && packed.fields.method == 0) packed.copyFile = true;
     } else if (audio) {
       result = audio->Pack(files[i].path, packed.fields, &packed.bytes);
+      if (result == kResultInvalidArgument) *problem = audio->Problem();
     } else {
       result = ppm->Pack(files[i].path, packed.fields, &packed.bytes);
     }

@@ -46,8 +46,9 @@ struct PackedFile {
 // without memory, 28008 for a dictionary the format cannot name, a method
 // without encoder or a file that method 5 cannot pack.
 // spoolBeside names the LZ spools' temporary files: spoolBeside + "." + the
-// file's index in the run, then the temporary suffix.
+// file's index in the run, then the temporary suffix. When method 5 refuses a
+// file, *problem says why (what follows its name in a message).
 ResultCode PackRun(const RunSettings& settings, std::span<const RunFile> files, const std::string& spoolBeside,
-                   std::vector<PackedFile>* out, std::size_t* failed);
+                   std::vector<PackedFile>* out, std::size_t* failed, std::string* problem);
 
 }  // namespace lbx
