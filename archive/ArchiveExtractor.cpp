@@ -106,6 +106,8 @@ void ArchiveExtractor::Close() {
   retryPassword_ = false;
   cipherType_ = 0;
   continuation_ = EntryContinuation{};
+  rangeFirst_ = 0;
+  rangeEnd_ = ~std::uint64_t{0};
 }
 
 void ArchiveExtractor::SetOptions(std::uint32_t kind, const void* record) { ArchiveHandler::SetOptions(kind, record); }

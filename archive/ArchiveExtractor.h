@@ -115,6 +115,15 @@ class ArchiveExtractor final : public ArchiveReader {
   const char* ArchiveComment() const { return reader_.archiveComment; }
   std::uint32_t ArchiveCommentLength() const { return reader_.archiveCommentLength; }
 
+  // Keeps the following extraction and test passes of a single-file archive
+  // to the entries whose headers lie from first up to (not including) end, as
+  // the listing gives their positions: what lets several extractors share
+  // out the solid runs of one archive. Close lifts it.
+  void SetEntryRange(std::uint64_t first, std::uint64_t end) {
+    rangeFirst_ = first;
+    rangeEnd_ = end;
+  }
+
  private:
   friend class PackedInput;
 
@@ -195,6 +204,8 @@ class ArchiveExtractor final : public ArchiveReader {
   // (empty when it is written under its own name).
   char outputTemporary_[kPathSize] = {};
   EntryContinuation continuation_{};
+  std::uint64_t rangeFirst_ = 0;
+  std::uint64_t rangeEnd_ = ~std::uint64_t{0};
 
   // Owned objects.
   PackedInput* packedInput_ = nullptr;

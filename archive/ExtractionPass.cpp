@@ -336,8 +336,10 @@ void ArchiveExtractor::ExtractionPass(const NameList* masks, const NameList* exc
     }
     reader_.firstEntryPosition = reader_.archiveStart + reader_.mainGroupSize;
     reader_.nextBlockPosition = reader_.firstEntryPosition;
+    if (rangeFirst_ > reader_.nextBlockPosition) reader_.nextBlockPosition = rangeFirst_;
     AnnounceVolumeTotal(masks, excludes);
     for (;;) {
+      if (reader_.nextBlockPosition >= rangeEnd_) break;
       ReleaseEntryComment(entry_);
       entry_ = EntryRecord{};
       std::memset(entryName_, 0, sizeof(entryName_));

@@ -154,7 +154,8 @@ int CreateDirectoryPath(const char* path) {
     std::uint32_t end = NthBackslashIndex(work, level);
     char kept = work[end];
     work[end] = '\0';
-    bool present = IsDirectory(work) != 0 || platform::CreateDirectory(work);
+    // (Made meanwhile by someone else counts as made.)
+    bool present = IsDirectory(work) != 0 || platform::CreateDirectory(work) || IsDirectory(work) != 0;
     work[end] = kept;
     if (!present) return 0;
     if (end >= length) return 1;

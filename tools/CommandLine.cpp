@@ -134,7 +134,7 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
         }
         line.threads = static_cast<unsigned>(std::stoul(count));
       }
-      appliesTo = "a";
+      appliesTo = "axet";
     } else if (kind == 'm' && (rest == "he" || rest == "he=on" || rest == "he=off")) {
       line.encryptDirectory = rest != "he=off";
       appliesTo = "a";

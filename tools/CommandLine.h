@@ -4,9 +4,9 @@
 //   lbx a ARCHIVE PATH...  [-m0..-m7] [-mx1..-mx9] [-mdSIZE] [-mmt[N]] [-vSIZE] [-s|-s-] [-c FILE] [-y]
 //                          [-pPASSWORD [-mhe] [--aes128]]
 //                          [--sign KEY.pem --certificate CERT [--digest sha512|sha256|md5]]
-//   lbx x ARCHIVE [MASK...] [-xMASK...] [-oDIR] [-pPASSWORD] [-y]
-//   lbx e ARCHIVE [MASK...] [-xMASK...] [-oDIR] [-pPASSWORD] [-y]
-//   lbx t ARCHIVE [-pPASSWORD] [--ignore-broken-signature]
+//   lbx x ARCHIVE [MASK...] [-xMASK...] [-oDIR] [-pPASSWORD] [-mmt[N]] [-y]
+//   lbx e ARCHIVE [MASK...] [-xMASK...] [-oDIR] [-pPASSWORD] [-mmt[N]] [-y]
+//   lbx t ARCHIVE [-pPASSWORD] [-mmt[N]] [--ignore-broken-signature]
 //   lbx l ARCHIVE [MASK...] [-xMASK...] [-pPASSWORD] [--ignore-broken-signature]
 #pragma once
 
@@ -31,7 +31,7 @@ struct CommandLine {
   bool yes = false;                   // -y
   int method = -1;                    // -m0 .. -m7; without -m, the LZ method of the level (LzMethodOfLevel)
   bool methodGiven = false;           // -m0 .. -m7 given: every file gets that method; else each its own
-  unsigned threads = 0;               // -mmt[N]: files packed at once; 0 for every core
+  unsigned threads = 0;               // -mmt[N]: threads that pack (a) or decode (x, e, t); 0 for every core
   int level = 5;                      // -mx1 .. -mx9
   std::uint32_t dictionarySize = 0;   // -md: LZ dictionary in bytes; 0 chooses by level and input
   std::uint64_t volumeSize = 0;       // -v, bytes; 0 for one archive file

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "archive/Masks.h"
+
 #include "platform/Console.h"
 #include "platform/Terminal.h"
 #include "startup/BoundedText.h"
@@ -22,15 +24,34 @@ constexpr int kTextFilePassword = 60;
 constexpr int kTextArchivePassword = 61;
 constexpr int kTextNextVolume = 62;
 
+std::deque<ConsoleSession>* gFurtherSessions = nullptr;
+
+ConsoleSession& SessionOf(std::uint32_t user) {
+  if (user == 0 || gFurtherSessions == nullptr || user > gFurtherSessions->size()) return Session();
+  return (*gFurtherSessions)[user - 1];
+}
+
+bool Stopped(const ConsoleSession& session) {
+  return platform::InterruptRequested() || (session.stop != nullptr && session.stop->load());
+}
+
+void Print(ConsoleSession& session, const std::string& text) {
+  if (session.output != nullptr) {
+    session.output->append(text);
+  } else {
+    PrintOut(text);
+  }
+}
+
 // Reads an answer; false at the end of the input and after an interrupt
 // (which also ends the wait for one).
 bool ReadAnswer(char* answer, std::uint32_t size, bool echo) {
   return platform::ReadTerminalLine(answer, size, echo) == platform::TerminalRead::Line;
 }
 
-std::int32_t ProvidePassword(bool* offered, int promptText, const char* name, char* reply) {
-  if (platform::InterruptRequested()) return 0;
-  ConsoleSession& session = Session();
+std::int32_t ProvidePassword(ConsoleSession& session, bool* offered, int promptText, const char* name,
+                             char* reply) {
+  if (Stopped(session)) return 0;
   if (session.passwordGiven) {
     // -p is offered once; asked again means it was wrong, and the command
     // line has no second one to give.
@@ -53,17 +74,19 @@ std::int32_t ProvidePassword(bool* offered, int promptText, const char* name, ch
   return 1;
 }
 
-std::int32_t OnFilePassword(std::uint32_t, const char*, char* reply, const char* fileName) {
-  return ProvidePassword(&Session().filePasswordOffered, kTextFilePassword, fileName, reply);
+std::int32_t OnFilePassword(std::uint32_t user, const char*, char* reply, const char* fileName) {
+  ConsoleSession& session = SessionOf(user);
+  return ProvidePassword(session, &session.filePasswordOffered, kTextFilePassword, fileName, reply);
 }
 
-std::int32_t OnArchivePassword(std::uint32_t, const char*, char* reply, const char* fileName) {
-  return ProvidePassword(&Session().archivePasswordOffered, kTextArchivePassword, fileName, reply);
+std::int32_t OnArchivePassword(std::uint32_t user, const char*, char* reply, const char* fileName) {
+  ConsoleSession& session = SessionOf(user);
+  return ProvidePassword(session, &session.archivePasswordOffered, kTextArchivePassword, fileName, reply);
 }
 
-std::int32_t OnNextVolume(std::uint32_t, char* path, std::uint32_t, std::uint32_t disk, std::uint32_t) {
-  if (platform::InterruptRequested()) return 0;
-  ConsoleSession& session = Session();
+std::int32_t OnNextVolume(std::uint32_t user, char* path, std::uint32_t, std::uint32_t disk, std::uint32_t) {
+  ConsoleSession& session = SessionOf(user);
+  if (Stopped(session)) return 0;
   if (!session.terminal) {
     session.volumeMissing = true;
     session.missingVolume = path;
@@ -77,10 +100,13 @@ std::int32_t OnNextVolume(std::uint32_t, char* path, std::uint32_t, std::uint32_
   return 1;
 }
 
-std::int32_t OnReplaceQuery(std::uint32_t, const platform::FindData*, const platform::FindData*) {
-  if (platform::InterruptRequested()) return kReplaceCancel;
-  ConsoleSession& session = Session();
+std::int32_t OnReplaceQuery(std::uint32_t user, const platform::FindData*, const platform::FindData*) {
+  ConsoleSession& session = SessionOf(user);
+  if (Stopped(session)) return kReplaceCancel;
   if (session.yesToAll) return kReplaceOverwrite;
+  // A session that may not ask (a target that came into being while the
+  // extraction ran) replaces nothing.
+  if (!session.mayAsk) return kReplaceCancel;
   // Answers come from standard input also when it is no terminal, so a script
   // can answer; its end answers "quit", never a silent overwrite.
   for (;;) {
@@ -105,17 +131,27 @@ std::int32_t OnReplaceQuery(std::uint32_t, const platform::FindData*, const plat
   }
 }
 
-std::int32_t OnFileStart(std::uint32_t, const char*, const char* targetPath) {
-  if (platform::InterruptRequested()) return 0;
-  ConsoleSession& session = Session();
+std::int32_t OnFileStart(std::uint32_t user, const char*, const char* targetPath) {
+  ConsoleSession& session = SessionOf(user);
+  if (Stopped(session)) return 0;
   session.currentTarget = targetPath;
   session.skipCurrent = false;
   return 1;
 }
 
-std::int32_t OnFileDone(std::uint32_t, const char* entryName, const char*, std::uint32_t, std::uint32_t,
-                        std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t result) {
-  ConsoleSession& session = Session();
+std::int32_t OnFileDone(std::uint32_t user, const char* entryName, const char* targetPath, std::uint32_t,
+                        std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t result) {
+  ConsoleSession& session = SessionOf(user);
+  if (session.masks != nullptr) {
+    char name[kPathSize];
+    BoundedCopy(name, kPathSize, entryName);
+    EntryRecord entry{};
+    entry.name = name;
+    if (IsSelected(entry, session.masks, session.excludes, nullptr) == 0) return 1;
+  }
+  if (result == kResultOk && session.written != nullptr && !session.skipCurrent && !session.testing) {
+    session.written->push_back(targetPath);
+  }
   if (result != kResultOk) {
     ++session.failed;
   } else {
@@ -123,10 +159,10 @@ std::int32_t OnFileDone(std::uint32_t, const char* entryName, const char*, std::
   }
   if (session.printEntries && result == kResultOk) {
     if (session.skipCurrent) {
-      PrintOut(AsLine(FormatLoaded(LanguageText(kTextSkipping), entryName)));
+      Print(session, AsLine(FormatLoaded(LanguageText(kTextSkipping), entryName)));
     } else {
       const int text = session.testing ? kTextTesting : kTextExtracting;
-      PrintOut(AsLine(FormatLoaded(LanguageText(text), entryName, 100ul)));
+      Print(session, AsLine(FormatLoaded(LanguageText(text), entryName, 100ul)));
     }
   }
   // (An interrupt stops the pass at the next file or progress report, after
@@ -135,9 +171,7 @@ std::int32_t OnFileDone(std::uint32_t, const char* entryName, const char*, std::
 }
 
 // Reported while an entry is decoded: where an interrupt stops a long file.
-std::int32_t OnProgress(std::uint32_t, std::uint32_t, std::uint32_t) {
-  return platform::InterruptRequested() ? 0 : 1;
-}
+std::int32_t OnProgress(std::uint32_t user, std::uint32_t, std::uint32_t) { return Stopped(SessionOf(user)) ? 0 : 1; }
 
 }  // namespace
 
@@ -146,15 +180,17 @@ ConsoleSession& Session() {
   return session;
 }
 
-ExtractCallbacks ConsoleCallbacks() {
+void SetFurtherSessions(std::deque<ConsoleSession>* sessions) { gFurtherSessions = sessions; }
+
+ExtractCallbacks ConsoleCallbacks(std::uint32_t user) {
   ExtractCallbacks callbacks{};
-  callbacks.onFileStart.function = OnFileStart;
-  callbacks.onFilePassword.function = OnFilePassword;
-  callbacks.onArchivePassword.function = OnArchivePassword;
-  callbacks.onReplaceQuery.function = OnReplaceQuery;
-  callbacks.onNextVolume.function = OnNextVolume;
-  callbacks.onFileDone.function = OnFileDone;
-  callbacks.onProgress.function = OnProgress;
+  callbacks.onFileStart = {OnFileStart, user};
+  callbacks.onFilePassword = {OnFilePassword, user};
+  callbacks.onArchivePassword = {OnArchivePassword, user};
+  callbacks.onReplaceQuery = {OnReplaceQuery, user};
+  callbacks.onNextVolume = {OnNextVolume, user};
+  callbacks.onFileDone = {OnFileDone, user};
+  callbacks.onProgress = {OnProgress, user};
   return callbacks;
 }
 

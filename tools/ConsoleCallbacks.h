@@ -10,10 +10,14 @@
 // file it was writing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "archive/ArchiveRecords.h"
+#include "archive/NameList.h"
 #include "startup/ResultCode.h"
 
 namespace lbx {
@@ -25,6 +29,17 @@ struct ConsoleSession {
   bool yesToAll = false;          // -y, or "all" answered
   bool testing = false;           // lines say "Testing" instead of "Extracting"
   bool printEntries = true;       // a line per processed entry
+  // x and e: the selection. In a solid archive the entries outside it are
+  // decoded as well, but neither reported nor counted.
+  const NameList* masks = nullptr;
+  const NameList* excludes = nullptr;
+
+  // The sessions of a parallel extraction's units (ParallelExtract.h) keep
+  // their lines, ask nothing and stop when told.
+  bool mayAsk = true;                           // the replace question may be asked
+  std::string* output = nullptr;                // lines go here instead of standard output
+  const std::atomic<bool>* stop = nullptr;      // set: every callback replies with its stop value
+  std::vector<std::string>* written = nullptr;  // target paths of the files made
 
   // Set by the callbacks.
   bool filePasswordOffered = false;
@@ -43,8 +58,14 @@ struct ConsoleSession {
 // and cannot point to it).
 ConsoleSession& Session();
 
-// The callback table for the extractor, all pointing at Session().
-ExtractCallbacks ConsoleCallbacks();
+// Further sessions, for the extractors of a parallel run: user value n > 0 of
+// a callback table names the n-th of them. The container must not change
+// while a table that names it is in use; null forgets it.
+void SetFurtherSessions(std::deque<ConsoleSession>* sessions);
+
+// The callback table for the extractor, all pointing at Session() (user 0) or
+// at the user-th further session.
+ExtractCallbacks ConsoleCallbacks(std::uint32_t user = 0);
 
 // An OnTotalSize that notes in Session().signatureChecked that a signature
 // check began (mode 6); the commands that report signatures install it.

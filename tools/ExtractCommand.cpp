@@ -11,6 +11,7 @@
 #include "startup/PathHelpers.h"
 #include "tools/Commands.h"
 #include "tools/ConsoleCallbacks.h"
+#include "tools/ParallelExtract.h"
 #include "tools/SignatureReport.h"
 #include "tools/ToolOutput.h"
 
@@ -62,15 +63,31 @@ std::uint32_t RunExtract(const CommandLine& line) {
   extractor.SetCallbacks(&callbacks);
 
   SignatureInfo signature{};
+  // Set when the units of the archive were done on several threads.
+  bool parallel = false;
+  ResultCode parallelResult = kResultOk;
   if (line.command == 't') {
-    // A test says whether the archive is intact, and a signature is part of that.
-    if (CheckArchiveSignature(extractor, line.ignoreBrokenSignature, &signature) == kResultOk) extractor.TestFiles();
+    // A test says whether the archive is intact, and a signature is part of
+    // that. The same listing gives the entries that the threads share out.
+    NameList* listed = line.threads != 1 ? extractor.NewNameList(kNameListEntries) : nullptr;
+    ArchiveInfo info{};
+    if (CheckArchiveSignature(extractor, line.ignoreBrokenSignature, &signature, listed, &info) == kResultOk) {
+      ExtractOptions options{};
+      options.recordSize = sizeof(ExtractOptions);
+      options.ignoreBrokenSignature = line.ignoreBrokenSignature ? 1 : 0;
+      const ParallelRequest request{&line, archive, nullptr, nullptr, &options, listed, &info};
+      parallel = listed != nullptr && RunInParallel(request, &parallelResult);
+      if (!parallel) extractor.TestFiles();
+    }
+    extractor.FreeNameList(listed);
   } else {
     NameList* masks = extractor.NewNameList(kNameListMasks);
     NameList* excludes = line.excludes.empty() ? nullptr : extractor.NewNameList(kNameListMasks);
     const std::vector<std::string> all = {"*.*"};
     if (FillMasks(extractor, masks, line.names.empty() ? all : line.names) &&
         (line.excludes.empty() || FillMasks(extractor, excludes, line.excludes))) {
+      session.masks = masks;
+      session.excludes = excludes;
       ExtractOptions options{};
       options.recordSize = sizeof(ExtractOptions);
       options.useStoredPaths = line.command == 'x' ? 1 : 0;
@@ -80,12 +97,16 @@ std::uint32_t RunExtract(const CommandLine& line) {
       BoundedCopy(options.targetFolder, sizeof options.targetFolder, target.c_str());
       RemoveTrailingBackslash(options.targetFolder);
       extractor.SetOptions(kOptionKindExtract, &options);
-      extractor.ExtractFiles(masks, excludes, nullptr);
+      const ParallelRequest request{&line, archive, masks, excludes, &options, nullptr, nullptr};
+      parallel = RunInParallel(request, &parallelResult);
+      if (!parallel) extractor.ExtractFiles(masks, excludes, nullptr);
+      session.masks = nullptr;
+      session.excludes = nullptr;
     }
     extractor.FreeNameList(excludes);
     extractor.FreeNameList(masks);
   }
-  const ResultCode result = FinalResult(extractor.GetResult());
+  const ResultCode result = FinalResult(parallel ? parallelResult : extractor.GetResult());
   extractor.Close();
 
   if (result == kResultVolumeNeeded && !session.missingVolume.empty()) {

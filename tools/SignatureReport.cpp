@@ -23,20 +23,22 @@ std::string SignatureLine(const SignatureInfo& signature, bool signatureChecked)
   return {};
 }
 
-ResultCode CheckArchiveSignature(ArchiveExtractor& extractor, bool ignoreBroken, SignatureInfo* signature) {
+ResultCode CheckArchiveSignature(ArchiveExtractor& extractor, bool ignoreBroken, SignatureInfo* signature,
+                                 NameList* entries, ArchiveInfo* info) {
   ExtractOptions options{};
   options.recordSize = sizeof(ExtractOptions);
   options.ignoreBrokenSignature = ignoreBroken ? 1 : 0;
   extractor.SetOptions(kOptionKindExtract, &options);
   NameList* masks = extractor.NewNameList(kNameListMasks);
-  NameList* entries = extractor.NewNameList(kNameListEntries);
-  ArchiveInfo info{};
-  if (masks != nullptr && entries != nullptr && extractor.AddName(masks, "/") == kResultOk) {
-    extractor.ListFiles(masks, nullptr, nullptr, entries, &info);
+  NameList* list = entries != nullptr ? entries : extractor.NewNameList(kNameListEntries);
+  ArchiveInfo filled{};
+  if (masks != nullptr && list != nullptr && extractor.AddName(masks, entries != nullptr ? "*.*" : "/") == kResultOk) {
+    extractor.ListFiles(masks, nullptr, nullptr, list, &filled);
   }
-  extractor.FreeNameList(entries);
+  if (list != entries) extractor.FreeNameList(list);
   extractor.FreeNameList(masks);
-  *signature = info.signature;
+  *signature = filled.signature;
+  if (info != nullptr) *info = filled;
   return extractor.GetResult();
 }
 

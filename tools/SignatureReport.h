@@ -15,8 +15,11 @@ std::string SignatureLine(const SignatureInfo& signature, bool signatureChecked)
 
 // Runs the signature check of a listing pass (the single mask "/") on the
 // opened extractor; ignoreBroken forgives 28118. Returns the pass result and
-// fills signature.
+// fills signature. Given a list (kind 1), the same pass lists every entry
+// into it ("*.*") and fills info.
 class ArchiveExtractor;
-ResultCode CheckArchiveSignature(ArchiveExtractor& extractor, bool ignoreBroken, SignatureInfo* signature);
+struct NameList;
+ResultCode CheckArchiveSignature(ArchiveExtractor& extractor, bool ignoreBroken, SignatureInfo* signature,
+                                 NameList* entries = nullptr, ArchiveInfo* info = nullptr);
 
 }  // namespace lbx
