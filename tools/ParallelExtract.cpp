@@ -358,7 +358,10 @@ bool RunInParallel(const ParallelRequest& request, ResultCode* result) {
 
   const std::vector<Unit> units = FindUnits(entries);
   std::vector<Group> groups = FormGroups(entries, units, threads);
-  if (groups.size() < 2) return false;
+  // One group is worth it only when it leaves runs out.
+  bool leavesRunsOut = false;
+  for (const Unit& unit : units) leavesRunsOut = leavesRunsOut || !UnitSelected(entries, unit);
+  if (groups.empty() || (groups.size() < 2 && !leavesRunsOut)) return false;
   std::vector<std::pair<std::string, std::size_t>> folders;
   if (!testing && !CheckTargets(request, entries, units, groups, &folders)) return false;
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, groups.size()));

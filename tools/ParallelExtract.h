@@ -8,7 +8,8 @@
 // the whole archive shows: the same lines, result and files.
 //
 // It declines (and the caller runs the one serial pass) wherever parallel
-// work would not be sound or not be worth it: one thread asked for, one unit,
+// work would not be sound or not be worth it: one thread asked for, one unit
+// (unless a selection leaves other runs out, which are then not decoded),
 // a multi-volume archive, encryption without -p (the password would be asked
 // at the terminal), an existing target (a replace question or a replaced file
 // that a failure further on could not give back), two entries with one

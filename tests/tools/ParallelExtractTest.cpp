@@ -139,6 +139,17 @@ TEST_F(ParallelExtractTest, ADamagedEntryInAMiddleRunIsReportedAsOnOneThread) {
   for (std::size_t i = runStarts[2]; i < entries.size(); ++i) {
     EXPECT_EQ(x.out.find(entries[i].first), std::string::npos) << x.out;
   }
+  // On several threads a run that holds no selected entry is not decoded, so
+  // a selection of the runs around the damaged one comes out whole.
+  for (const std::vector<std::size_t>& chosen :
+       {std::vector<std::size_t>{runStarts[2]}, std::vector<std::size_t>{runStarts[0], runStarts[2]}}) {
+    std::vector<std::string> line = {"x", "arc.lbx", "-mmt8", "-oonly"};
+    for (std::size_t i : chosen) line.push_back(entries[i].first);
+    fs::remove_all(Path("only"));
+    const ToolRun only = Run(line);
+    EXPECT_EQ(only.exitCode, 0) << only.out << only.err;
+    EXPECT_NE(only.out.find(entries[runStarts[2]].first), std::string::npos) << only.out;
+  }
 }
 
 TEST_F(ParallelExtractTest, EncryptedArchivesGoTheSameWay) {
