@@ -8,7 +8,9 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -271,7 +273,11 @@ struct RunShared {
 
 void RunGroup(const RunShared& shared, Group& group, std::uint32_t user) {
   const ParallelRequest& request = *shared.request;
-  auto extractor = std::make_unique<ArchiveExtractor>();
+  std::unique_ptr<ArchiveExtractor> extractor(new (std::nothrow) ArchiveExtractor);
+  if (extractor == nullptr) {
+    group.result = kResultNoMemory;
+    return;
+  }
   const ExtractCallbacks callbacks = ConsoleCallbacks(user);
   extractor->SetCallbacks(&callbacks);
   if (extractor->Open(request.archive.c_str()) == kResultOk) {
@@ -297,7 +303,8 @@ bool ListForPlan(const ParallelRequest& request, std::deque<ConsoleSession>& ses
   session.mayAsk = false;
   session.printEntries = false;
   const ExtractCallbacks callbacks = ConsoleCallbacks(static_cast<std::uint32_t>(sessions.size()));
-  auto planner = std::make_unique<ArchiveExtractor>();
+  std::unique_ptr<ArchiveExtractor> planner(new (std::nothrow) ArchiveExtractor);
+  if (planner == nullptr) return false;
   planner->SetCallbacks(&callbacks);
   bool listed = false;
   if (planner->Open(request.archive.c_str()) == kResultOk) {
@@ -432,7 +439,12 @@ bool RunInParallel(const ParallelRequest& request, ResultCode* result) {
   };
   PrepareSharedTables();
   std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+  try {
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for; without any, this one does the work.
+    if (pool.empty()) work();
+  }
 
   // The lines in archive order, as the groups finish; the first failure ends
   // the output as it ends the serial pass.
