@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -206,14 +207,27 @@ std::vector<Group> FormGroups(const std::vector<PlannedEntry>& entries, const st
   return groups;
 }
 
+// Where a failure leaves what groups after it did: the folders that did not
+// exist (with the group whose entries make each first), and the attributes
+// of folders that existed and that a folder entry gives attributes of its
+// own (with that entry's group).
+struct Undo {
+  std::vector<std::pair<std::string, std::size_t>> madeFolders;
+  struct Attributes {
+    std::string folder;
+    std::uint32_t before;  // what the folder had
+    std::uint32_t given;   // what the entry gives it
+    std::size_t group;
+  };
+  std::vector<Attributes> folderAttributes;
+};
+
 // x and e: the targets as the extractor builds them. False where the serial
 // pass must decide: a target that exists, two entries with one target, a
 // file where another entry needs a folder, a read-only folder entry (its
-// files could not be written after it). folders receives, for each folder
-// that does not exist yet, the group whose entries make it first.
+// files could not be written after it).
 bool CheckTargets(const ParallelRequest& request, const std::vector<PlannedEntry>& entries,
-                  const std::vector<Unit>& units, const std::vector<Group>& groups,
-                  std::vector<std::pair<std::string, std::size_t>>* folders) {
+                  const std::vector<Unit>& units, const std::vector<Group>& groups, Undo* undo) {
   char targetFolder[kPathSize];
   BoundedCopy(targetFolder, kPathSize, request.options->targetFolder);
   AddTrailingBackslash(targetFolder);
@@ -231,6 +245,10 @@ bool CheckTargets(const ParallelRequest& request, const std::vector<PlannedEntry
       if (entry.isFolder) {
         if ((entry.attributes & platform::kAttributeReadOnly) != 0) return false;
         while (path.size() > folderLength && path.back() == '\\') path.pop_back();
+        const std::uint32_t existing = platform::GetFileAttributes(path.c_str());
+        if (existing != platform::kInvalidAttributes) {
+          undo->folderAttributes.push_back({path, existing, entry.attributes & ~platform::kAttributeDirectory, g});
+        }
         path += '\\';
       } else {
         if (platform::GetFileAttributes(target) != platform::kInvalidAttributes) return false;
@@ -242,7 +260,7 @@ bool CheckTargets(const ParallelRequest& request, const std::vector<PlannedEntry
         const std::string folder = path.substr(0, at);
         if (!folderTargets.insert(Upper(folder)).second) continue;
         if (platform::GetFileAttributes(folder.c_str()) == platform::kInvalidAttributes) {
-          folders->emplace_back(folder, g);
+          undo->madeFolders.emplace_back(folder, g);
         }
       }
     }
@@ -369,8 +387,8 @@ bool RunInParallel(const ParallelRequest& request, ResultCode* result) {
   bool leavesRunsOut = false;
   for (const Unit& unit : units) leavesRunsOut = leavesRunsOut || !UnitSelected(entries, unit);
   if (groups.empty() || (groups.size() < 2 && !leavesRunsOut)) return false;
-  std::vector<std::pair<std::string, std::size_t>> folders;
-  if (!testing && !CheckTargets(request, entries, units, groups, &folders)) return false;
+  Undo undo;
+  if (!testing && !CheckTargets(request, entries, units, groups, &undo)) return false;
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, groups.size()));
 
   const ConsoleSession& main = Session();
@@ -490,12 +508,26 @@ bool RunInParallel(const ParallelRequest& request, ResultCode* result) {
       }
     }
     std::vector<std::string> made;
-    for (const auto& [folder, group] : folders) {
+    for (const auto& [folder, group] : undo.madeFolders) {
       if (group > last) made.push_back(folder);
     }
     std::sort(made.begin(), made.end(),
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     for (const std::string& folder : made) platform::RemoveDirectory(folder.c_str());
+    // A folder that an entry after the failure gave attributes gets those of
+    // the last entry before it, or those it had.
+    std::map<std::string, std::pair<std::uint32_t, bool>> attributes;  // what it gets, whether it changed
+    for (const Undo::Attributes& record : undo.folderAttributes) {
+      auto [at, fresh] = attributes.try_emplace(record.folder, record.before & ~platform::kAttributeDirectory, false);
+      if (record.group <= last) {
+        at->second.first = record.given;
+      } else {
+        at->second.second = true;
+      }
+    }
+    for (const auto& [folder, outcome] : attributes) {
+      if (outcome.second) FileSetAttributes(folder.c_str(), outcome.first);
+    }
   }
   return true;
 }
