@@ -4,7 +4,9 @@
 // when the entries are encrypted.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <set>
 
 #include "ToolRunner.h"
 
@@ -22,7 +24,9 @@ class ParallelExtractTest : public ToolTest {
     for (int i = 0; i < 3; ++i) WriteText(Path("src/doc/text" + std::to_string(i) + ".txt"), text.substr(i * 1000));
     const std::string program = ReadText(ToolPath());
     const std::string code = program.substr(0, std::min<std::size_t>(program.size(), 300000));
-    for (int i = 0; i < 3; ++i) WriteText(Path("src/bin/code" + std::to_string(i) + ".bin"), code.substr(i * 20000));
+    for (int i = 0; i < 3; ++i) {
+      WriteText(Path("src/bin/code" + std::to_string(i) + ".bin"), code.substr(i * 100000, 100000));
+    }
     std::mt19937 random(7);
     for (int i = 0; i < 3; ++i) {
       std::string bytes(40000, '\0');
@@ -31,13 +35,14 @@ class ParallelExtractTest : public ToolTest {
     }
   }
 
-  // Files with contents and last-write times, folders by name (their times
-  // are the file system's).
+  // Files by size, a digest of the contents and last-write time; folders by
+  // name (their times are the file system's).
   std::map<std::string, std::string> TreeWithTimes(const fs::path& folder) const {
     std::map<std::string, std::string> tree = Tree(folder);
     for (auto& [name, contents] : tree) {
       if (contents != "<folder>") {
-        contents += "@" + std::to_string(fs::last_write_time(folder / name).time_since_epoch().count());
+        contents = std::to_string(contents.size()) + " bytes #" + std::to_string(std::hash<std::string>{}(contents)) +
+                   " @" + std::to_string(fs::last_write_time(folder / name).time_since_epoch().count());
       }
     }
     return tree;
@@ -115,14 +120,16 @@ TEST_F(ParallelExtractTest, ADamagedEntryInAMiddleRunIsReportedAsOnOneThread) {
   ASSERT_EQ(Run({"a", "-s", "arc.lbx", "src"}).exitCode, 0);
   const auto entries = Listed("arc.lbx");
   ASSERT_EQ(entries.size(), 9u);
-  // The largest entry of the second run of the listing (a run: neighbours of
-  // one method), damaged half-way between its header and the next one.
+  // The last entry of the second run of the listing (a run: neighbours of one
+  // method), damaged half-way between its header and the next one: found
+  // late, when the run after it is done on another thread, whose files must
+  // then go again.
   std::vector<std::size_t> runStarts = {0};
   for (std::size_t i = 1; i < entries.size(); ++i) {
     if (entries[i].second != entries[i - 1].second) runStarts.push_back(i);
   }
   ASSERT_GE(runStarts.size(), 3u);
-  const std::size_t victim = runStarts[1];
+  const std::size_t victim = runStarts[2] - 1;
   std::string bytes = ReadText(Path("arc.lbx"));
   const std::size_t header = bytes.find(entries[victim].first);
   const std::size_t next = bytes.find(entries[victim + 1].first);
