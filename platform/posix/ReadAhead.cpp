@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -26,11 +27,14 @@ struct Buffer {
 };
 
 // One thread opens, reads and closes a given descriptor, so a slot is only ever
-// touched by the thread that holds it open.
-Buffer* gBuffers[kMaxDescriptors];
+// touched by the thread that holds it open. The number is used again by the
+// next descriptor opened, perhaps on another thread: the slots are atomic so
+// that what one thread left there is what the next one sees.
+std::atomic<Buffer*> gBuffers[kMaxDescriptors];
 
 Buffer* Find(int descriptor) {
-  return descriptor >= 0 && descriptor < kMaxDescriptors ? gBuffers[descriptor] : nullptr;
+  return descriptor >= 0 && descriptor < kMaxDescriptors ? gBuffers[descriptor].load(std::memory_order_acquire)
+                                                         : nullptr;
 }
 
 ssize_t ReadRetrying(int descriptor, unsigned char* bytes, std::size_t count) {
@@ -52,15 +56,13 @@ void StartReadAhead(int descriptor) {
   buffer->start = 0;  // a descriptor just opened reads from the start
   buffer->size = 0;
   buffer->at = 0;
-  delete gBuffers[descriptor];  // a slot left by a descriptor closed behind our back
-  gBuffers[descriptor] = buffer;
+  // (A slot left by a descriptor closed behind our back is freed.)
+  delete gBuffers[descriptor].exchange(buffer, std::memory_order_acq_rel);
 }
 
 void EndReadAhead(int descriptor) {
-  Buffer* buffer = Find(descriptor);
-  if (buffer == nullptr) return;
-  gBuffers[descriptor] = nullptr;
-  delete buffer;
+  if (descriptor < 0 || descriptor >= kMaxDescriptors) return;
+  delete gBuffers[descriptor].exchange(nullptr, std::memory_order_acq_rel);
 }
 
 ssize_t ReadThrough(int descriptor, unsigned char* bytes, std::uint32_t count) {
