@@ -3,7 +3,6 @@
 #include <cctype>
 
 #include "archive/Masks.h"
-
 #include "platform/Console.h"
 #include "platform/Terminal.h"
 #include "startup/BoundedText.h"
