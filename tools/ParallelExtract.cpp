@@ -40,9 +40,16 @@ constexpr std::size_t kNoItem = std::numeric_limits<std::size_t>::max();
 // (a group that needs more runs alone).
 constexpr std::uint64_t kMemoryBudget = std::uint64_t{1} << 30;
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-// What a method-6 model may take: the most that lbx a gives one (its stream
-// alone says how much it asks for).
-constexpr std::uint64_t kPpmMemory = 256 * kMiB;
+// What a method-6 model may take: its stream alone says how much it asks
+// for, so this follows lbx a, which gives a run 16 bytes per input byte, as a
+// power of two, up to 256 MiB.
+constexpr std::uint64_t kPpmMemoryMost = 256 * kMiB;
+
+std::uint64_t PpmMemory(std::uint64_t runBytes) {
+  std::uint64_t memory = kMiB;
+  while (memory < kPpmMemoryMost && memory < 16 * runBytes) memory *= 2;
+  return memory;
+}
 
 struct PlannedEntry {
   std::uint64_t headerPosition;
@@ -101,7 +108,7 @@ std::uint64_t EntryMemory(const PlannedEntry& entry) {
   const std::uint64_t window = std::uint64_t{1} << (blocks::DictionaryIndex(static_cast<std::uint16_t>(entry.flags)) + 15);
   if (entry.method >= 1 && entry.method <= 4) return window + 4 * kMiB;
   if (entry.method == 7) return 2 * window + 4 * kMiB;
-  if (entry.method == 6) return kPpmMemory;
+  if (entry.method == 6) return 0;  // by the run (PpmMemory)
   return 8 * kMiB;
 }
 
@@ -174,11 +181,14 @@ std::vector<Group> FormGroups(const std::vector<PlannedEntry>& entries, const st
   std::vector<std::uint64_t> memories(units.size(), 0);
   std::uint64_t total = 0;
   for (std::size_t u = 0; u < units.size(); ++u) {
+    std::uint64_t ppmBytes = 0;
     for (std::size_t i = units[u].first; i < units[u].end; ++i) {
       if (entries[i].isFolder) continue;
       costs[u] += EntryCost(entries[i]);
       memories[u] = std::max(memories[u], EntryMemory(entries[i]));
+      if (entries[i].method == 6) ppmBytes += entries[i].unpackedSize;
     }
+    if (ppmBytes != 0) memories[u] = std::max(memories[u], PpmMemory(ppmBytes));
     if (UnitSelected(entries, units[u])) total += costs[u];
   }
   const std::uint64_t share = std::max<std::uint64_t>(total / (4 * static_cast<std::uint64_t>(threads)), 1);
