@@ -19,10 +19,8 @@
 #include "archive/FormatConstants.h"
 #include "archive/Masks.h"
 #include "archive/TargetPath.h"
-#include "codecs/RangeDecoder.h"
-#include "crypto/AesTables.h"
-#include "crypto/CpuFeatures.h"
 #include "packer/choice/OrderedWork.h"
+#include "packer/choice/SharedTables.h"
 #include "platform/FileSystem.h"
 #include "startup/BoundedText.h"
 #include "startup/FileHelpers.h"
@@ -281,18 +279,6 @@ bool CheckTargets(const ParallelRequest& request, const std::vector<PlannedEntry
   return true;
 }
 
-// The layers under the extractor are built for the stub's one thread, without
-// locks around the first use of function-local statics: the tables and
-// feature tests that they fill on first use are filled here, before the
-// threads start.
-void PrepareSharedTables() {
-  GetAesTables();
-  CpuHasAesNi();
-  CpuHasPclmul();
-  CpuHasSse41();
-  PrepareSmallReciprocals();
-}
-
 // What the run of one group needs; shared by the threads, read only.
 struct RunShared {
   const ParallelRequest* request;
@@ -465,7 +451,7 @@ bool RunInParallel(const ParallelRequest& request, ResultCode* result) {
       changed.notify_all();
     }
   };
-  PrepareSharedTables();
+  FillSharedTables();
   std::vector<std::thread> pool;
   try {
     for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "packer/choice/SharedTables.h"
+
 namespace lbx {
 
 unsigned DefaultThreadCount() { return std::max(1u, std::thread::hardware_concurrency()); }
@@ -20,6 +22,7 @@ void RunInOrder(std::size_t count, unsigned threads, std::size_t ahead, const st
     }
     return;
   }
+  FillSharedTables();
   ahead = std::max<std::size_t>(ahead, 1);
   std::mutex mutex;
   std::condition_variable changed;
