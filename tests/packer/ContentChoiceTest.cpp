@@ -85,8 +85,8 @@ TEST(MethodChooserTest, EachKindGetsItsMethod) {
     int method;
   } cases[] = {
       {ContentKind::Code, 9, 7},   {ContentKind::Code, 6, 3},   {ContentKind::Code, 1, 1},
-      {ContentKind::Text, 5, 6},   {ContentKind::Wave, 5, 5},   {ContentKind::Bitmap, 7, 4},
-      {ContentKind::Compressed, 9, 0}, {ContentKind::Binary, 3, 2}, {ContentKind::Binary, 7, 7},
+      {ContentKind::Text, 5, 6},   {ContentKind::Wave, 5, 5},   {ContentKind::Bitmap, 7, 7},
+      {ContentKind::Compressed, 9, 0}, {ContentKind::Binary, 3, 2}, {ContentKind::Binary, 7, 7}, {ContentKind::Bitmap, 5, 3},
   };
   const std::uint8_t sample[16] = {};
   for (const auto& c : cases) {
