@@ -70,6 +70,18 @@ int PreferredMethod(ContentKind kind, int level) {
   return LzMethodForLevel(level);
 }
 
+std::uint64_t SolidPieceBytes(int method) {
+  // Nothing of method 5 passes from file to file: each sound packs on its
+  // own, and so on a thread of its own.
+  if (method == kAudio) return 0;
+  // LZ's window is at most 8 MiB at the highest levels, so what lies farther
+  // back is out of its reach anyway. Method 7 reaches 16 MiB back and gains
+  // from longer runs (36 MB of programs in one run pack 4 % smaller than in
+  // three), but its strongest levels take several times as long on one run
+  // as on three at once. PPM's model restarts when its memory is full.
+  return 16ull << 20;
+}
+
 int ChooseMethod(const ContentClass& content, std::span<const std::uint8_t> sample, std::uint64_t size, int level) {
   if (size == 0) return kStored;
   const int lz = LzMethodForLevel(level);

@@ -27,6 +27,13 @@ int PreferredMethod(ContentKind kind, int level);
 // whole file's: an empty file is stored.
 int ChooseMethod(const ContentClass& content, std::span<const std::uint8_t> sample, std::uint64_t size, int level);
 
+// The most one solid run of a method holds: a larger group of files of one
+// kind is cut into runs of about equal size, which pack at once on several
+// threads. Each cut costs what the run's second part could have taken from
+// the first. 0: every file is a run of its own (the method keeps nothing
+// from file to file).
+std::uint64_t SolidPieceBytes(int method);
+
 // The bytes of a sample that the trial packs.
 constexpr std::size_t kTrialSampleSize = 1u << 18;
 
