@@ -85,6 +85,7 @@ ResultCode PlanCreate(const CommandLine& line, const std::vector<SourceItem>& it
     settings.dictionarySize = line.dictionarySize;
     settings.largestFile = method == 7 ? largestMethod7 : largestLz;
     settings.solid = solid;
+    settings.contentChosen = !line.methodGiven;
     return settings;
   };
   auto single = [&](std::size_t i) {

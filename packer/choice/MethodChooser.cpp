@@ -1,5 +1,6 @@
 #include "packer/choice/MethodChooser.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "packer/lz/LzFilePacker.h"
@@ -68,6 +69,16 @@ int PreferredMethod(ContentKind kind, int level) {
     return entry.method == kLzOfLevel ? LzMethodForLevel(level) : entry.method;
   }
   return LzMethodForLevel(level);
+}
+
+TextModel TextModelFor(int level, std::uint64_t inputBytes) {
+  if (level < 9) return {};
+  // Order 32 builds about 35 bytes of contexts per byte of text; the heap
+  // stays within what the level promises the extractor needs (256 MiB).
+  constexpr std::uint64_t kHeapPerByte = 40;
+  constexpr std::uint64_t kMostMiB = 256;
+  const std::uint64_t mib = (inputBytes * kHeapPerByte + (1u << 20) - 1) >> 20;
+  return {32, static_cast<std::uint32_t>(std::clamp<std::uint64_t>(mib, 1, kMostMiB))};
 }
 
 std::uint64_t SolidPieceBytes(int method) {

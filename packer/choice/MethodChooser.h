@@ -34,6 +34,18 @@ int ChooseMethod(const ContentClass& content, std::span<const std::uint8_t> samp
 // from file to file).
 std::uint64_t SolidPieceBytes(int method);
 
+// The PPM model (order, heap) that text chosen for method 6 packs with, for
+// inputBytes through one model (a solid run's total, else the file's size):
+// at -mx9 order 32 with a heap that the input does not fill (a model that
+// restarts on full memory forgets what it learnt), which packs text some 4 %
+// smaller than the level's order 16 and decodes some 10 % slower; below -mx9
+// the level's own model (order 0 here).
+struct TextModel {
+  std::uint32_t order = 0;
+  std::uint32_t memoryMiB = 0;
+};
+TextModel TextModelFor(int level, std::uint64_t inputBytes);
+
 // The bytes of a sample that the trial packs.
 constexpr std::size_t kTrialSampleSize = 1u << 18;
 

@@ -97,6 +97,26 @@ TEST(MethodChooserTest, EachKindGetsItsMethod) {
   EXPECT_EQ(ChooseMethod({ContentKind::Text, true}, {}, 0, 5), 0) << "an empty file is stored";
 }
 
+TEST(MethodChooserTest, TextAtTheStrongestLevelGetsALongModelThatItDoesNotFill) {
+  const struct {
+    int level;
+    std::uint64_t bytes;
+    std::uint32_t order;
+    std::uint32_t memoryMiB;
+  } cases[] = {
+      {9, 5000000, 32, 191},      // 40 bytes of heap per byte, rounded up to whole MiB
+      {9, 1000, 32, 1},           // never less than 1 MiB
+      {9, 100000000, 32, 256},    // never more than the level promises the extractor
+      {8, 5000000, 0, 0},         // below -mx9 the level's own model
+      {1, 5000000, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const TextModel model = TextModelFor(c.level, c.bytes);
+    EXPECT_EQ(model.order, c.order) << c.level << " " << c.bytes;
+    EXPECT_EQ(model.memoryMiB, c.memoryMiB) << c.level << " " << c.bytes;
+  }
+}
+
 TEST(OrderedWorkTest, ResultsAreTakenInOrderWithBoundedLead) {
   for (const unsigned threads : {1u, 3u, 8u}) {
     constexpr std::size_t kCount = 300;

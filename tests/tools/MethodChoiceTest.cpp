@@ -114,6 +114,11 @@ TEST_F(MethodChoiceTest, SolidRunsGroupTheFilesOfOneKind) {
   EXPECT_EQ(continues.at("src\\cut.wav"), false);
   EXPECT_EQ(continues.at(order[static_cast<std::size_t>(texts.front())]), false);
   EXPECT_EQ(continues.at(order[static_cast<std::size_t>(texts.back())]), true);
+
+  // At -mx9 texts get the chooser's own PPM model and bitmaps method 7.
+  const std::string strongest = RoundTrip({"-s", "-mx9"}, "strongest.lbx");
+  EXPECT_EQ(Method(strongest, "src\\readme.txt"), "m6") << strongest;
+  EXPECT_EQ(Method(strongest, "src\\pic.bmp").substr(0, 2), "m7") << strongest;
 }
 
 TEST_F(MethodChoiceTest, OneThreadAndManyWriteTheSameArchive) {
