@@ -47,7 +47,7 @@ constexpr const char* kHelp =
     "                 and its largest memory (cut down to what the input can fill):\n"
     "                 mx1 3/8 MiB, mx2 4/16, mx3 4/24, mx4 5/32, mx5 6/64, mx6 8/96, mx7 10/128,\n"
     "                 mx8 12/192, mx9 16/256; the extractor needs that much memory. Text given -m6\n"
-    "                 by its content packs at mx9 with order 32 and 40 bytes of memory a byte (at\n"
+    "                 by its content packs at mx9 with order 24 and 32 bytes of memory a byte (at\n"
     "                 most 256 MiB)\n"
     "  -md<size>      LZ and -m7 dictionary, a power of two from 32k to 1g: -md8m (a); default by level and size\n"
     "  -v<size>       volumes of at most size bytes, with suffix b, k, m or g: -v10m (a)\n"

@@ -73,12 +73,14 @@ int PreferredMethod(ContentKind kind, int level) {
 
 TextModel TextModelFor(int level, std::uint64_t inputBytes) {
   if (level < 9) return {};
-  // Order 32 builds about 35 bytes of contexts per byte of text; the heap
+  // Order 24 builds about 25 bytes of contexts per byte of text; the heap
   // stays within what the level promises the extractor needs (256 MiB).
-  constexpr std::uint64_t kHeapPerByte = 40;
+  // Order 32 packs documentation under 1 % smaller again, but decodes 25 %
+  // slower.
+  constexpr std::uint64_t kHeapPerByte = 32;
   constexpr std::uint64_t kMostMiB = 256;
   const std::uint64_t mib = (inputBytes * kHeapPerByte + (1u << 20) - 1) >> 20;
-  return {32, static_cast<std::uint32_t>(std::clamp<std::uint64_t>(mib, 1, kMostMiB))};
+  return {24, static_cast<std::uint32_t>(std::clamp<std::uint64_t>(mib, 1, kMostMiB))};
 }
 
 std::uint64_t SolidPieceBytes(int method) {

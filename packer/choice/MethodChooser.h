@@ -36,8 +36,8 @@ std::uint64_t SolidPieceBytes(int method);
 
 // The PPM model (order, heap) that text chosen for method 6 packs with, for
 // inputBytes through one model (a solid run's total, else the file's size):
-// at -mx9 order 32 with a heap that the input does not fill (a model that
-// restarts on full memory forgets what it learnt), which packs text some 4 %
+// at -mx9 order 24 with a heap that the input does not fill (a model that
+// restarts on full memory forgets what it learnt), which packs text some 3 %
 // smaller than the level's order 16 and decodes some 10 % slower; below -mx9
 // the level's own model (order 0 here).
 struct TextModel {

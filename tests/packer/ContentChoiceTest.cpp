@@ -104,9 +104,9 @@ TEST(MethodChooserTest, TextAtTheStrongestLevelGetsALongModelThatItDoesNotFill) 
     std::uint32_t order;
     std::uint32_t memoryMiB;
   } cases[] = {
-      {9, 5000000, 32, 191},      // 40 bytes of heap per byte, rounded up to whole MiB
-      {9, 1000, 32, 1},           // never less than 1 MiB
-      {9, 100000000, 32, 256},    // never more than the level promises the extractor
+      {9, 5000000, 24, 153},      // 32 bytes of heap per byte, rounded up to whole MiB
+      {9, 1000, 24, 1},           // never less than 1 MiB
+      {9, 100000000, 24, 256},    // never more than the level promises the extractor
       {8, 5000000, 0, 0},         // below -mx9 the level's own model
       {1, 5000000, 0, 0},
   };
