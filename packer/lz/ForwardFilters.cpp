@@ -284,14 +284,14 @@ bool ApplyForwardFilters(const LzFilterSettings& settings, std::vector<std::uint
   return run.Apply(data.data(), data.size());
 }
 
-LzFilterSettings ChooseFilters(std::span<const std::uint8_t> data) {
+LzFilterSettings ChooseFilters(std::span<const std::uint8_t> data, std::uint32_t level) {
   LzFilterSettings settings;
   if (ChooseWave(data, &settings)) {
     if (!ChannelFilterPays(data, settings)) settings = LzFilterSettings{};
     return settings;
   }
   if (ChooseBitmap(data, &settings)) {
-    if (!ImageFilterPays(data, settings)) settings = LzFilterSettings{};
+    if (!ImageFilterPays(data, settings, level)) settings = LzFilterSettings{};
     return settings;
   }
   settings.e8 = LooksLikeX86Code(data);

@@ -17,8 +17,9 @@ namespace lbx {
 constexpr std::size_t kImageTrialBytes = 1u << 20;
 
 // data: the file's start (its header and first pixels); image: settings with
-// the image filter on (and nothing else). True when the trial packs smaller
+// the image filter on (and nothing else); level: the level the file packs at
+// (the lowest levels get a quicker trial). True when the trial packs smaller
 // with the filter than without.
-bool ImageFilterPays(std::span<const std::uint8_t> data, const LzFilterSettings& image);
+bool ImageFilterPays(std::span<const std::uint8_t> data, const LzFilterSettings& image, std::uint32_t level);
 
 }  // namespace lbx

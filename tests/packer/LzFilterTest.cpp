@@ -210,9 +210,12 @@ TEST(LzFilterTest, ChosenFromTheContent) {
   EXPECT_EQ(chosen.imageStart, 54u);
   EXPECT_EQ(chosen.width, 200u);
   // A drawing of flat colours packs smaller as it stands: no filter, and
-  // rightly so at the strongest level too.
+  // rightly so at the strongest level too. The quick trial of the lowest
+  // levels tells them apart as well.
   Bytes drawing = Bitmap(Drawing(300, 200, 13), 300, 200);
   EXPECT_FALSE(ChooseFilters(drawing).Any());
+  EXPECT_FALSE(ChooseFilters(drawing, 1).Any());
+  EXPECT_TRUE(ChooseFilters(bitmap, 1).image);
   LzFilterSettings image = chosen;
   image.width = 300;
   EXPECT_LT(ExpectRoundTrip(drawing, WithFilters(LzFilterSettings{}, 9, 1u << 20)),
