@@ -13,11 +13,6 @@ namespace lbx {
 
 namespace {
 
-// The most a solid run of one kind holds, so that a large payload packs on
-// several threads. The LZ window at the highest levels is 8 MiB: what lies
-// farther back is out of its reach anyway, so a cut costs little.
-constexpr std::uint64_t kSolidPieceBytes = 16ull << 20;
-
 struct Choice {
   ContentKind kind = ContentKind::Binary;
   int method = 0;
@@ -90,6 +85,7 @@ ResultCode PlanCreate(const CommandLine& line, const std::vector<SourceItem>& it
     settings.dictionarySize = line.dictionarySize;
     settings.largestFile = method == 7 ? largestMethod7 : largestLz;
     settings.solid = solid;
+    settings.contentChosen = !line.methodGiven;
     return settings;
   };
   auto single = [&](std::size_t i) {
@@ -141,16 +137,18 @@ ResultCode PlanCreate(const CommandLine& line, const std::vector<SourceItem>& it
     if (found == groups.end()) found = groups.insert(groups.end(), {key, {}});
     found->second.push_back(i);
   }
-  // A group larger than a piece becomes several runs of about equal size,
-  // which pack at once. The bytes decide, never the number of threads.
+  // A group larger than its method's piece becomes several runs of about
+  // equal size, which pack at once. The bytes decide, never the number of
+  // threads.
   for (const auto& [key, files] : groups) {
     std::uint64_t total = 0;
     for (const std::size_t i : files) total += items[i].size;
-    const std::uint64_t pieces = std::max<std::uint64_t>(1, (total + kSolidPieceBytes - 1) / kSolidPieceBytes);
+    const std::uint64_t piece = SolidPieceBytes(key.second);
+    const std::uint64_t pieces = piece == 0 ? files.size() : std::max<std::uint64_t>(1, (total + piece - 1) / piece);
     const std::uint64_t share = (total + pieces - 1) / pieces;
     std::uint64_t inRun = 0;
     for (const std::size_t i : files) {
-      if (i == files.front() || inRun >= share) {
+      if (i == files.front() || inRun >= share || piece == 0) {
         PlanUnit run;
         run.settings = settingsFor(key.second, true);
         units->push_back(std::move(run));

@@ -36,7 +36,8 @@ struct PlanUnit {
 // folders come first and then one run per kind of content and method, in the
 // order their first files were scanned, each file in scan order within its
 // run; files stored as they are stay units of their own and come before the
-// runs. A kind of more than 16 MiB is cut into runs of about equal size, which
+// runs. A kind of more than its method's piece (SolidPieceBytes, 16 MiB; PCM
+// WAV for method 5 file by file) is cut into runs of about equal size, which
 // pack at once. Reading the files' first bytes may fail: 28002, with
 // *failedPath.
 ResultCode PlanCreate(const CommandLine& line, const std::vector<SourceItem>& items, unsigned threads,

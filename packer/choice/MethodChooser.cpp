@@ -1,5 +1,6 @@
 #include "packer/choice/MethodChooser.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "packer/lz/LzFilePacker.h"
@@ -29,7 +30,9 @@ constexpr KindMethod kMethods[] = {
     {ContentKind::Code, kStrongestLzClass},  // the LZ encoder adds E8 itself
     {ContentKind::Text, kPpm},
     {ContentKind::Wave, kAudio},
-    {ContentKind::Bitmap, kLzOfLevel},       // with the image filter
+    // The image filter where a trial shows that it pays (see ImageFilterTrial.h);
+    // method 7 packs bitmaps some 12 % smaller than LZ.
+    {ContentKind::Bitmap, kStrongestLzClass},
     {ContentKind::Compressed, kStored},
     {ContentKind::Binary, kStrongestLzClass},
 };
@@ -66,6 +69,30 @@ int PreferredMethod(ContentKind kind, int level) {
     return entry.method == kLzOfLevel ? LzMethodForLevel(level) : entry.method;
   }
   return LzMethodForLevel(level);
+}
+
+TextModel TextModelFor(int level, std::uint64_t inputBytes) {
+  if (level < 9) return {};
+  // Order 24 builds about 25 bytes of contexts per byte of text; the heap
+  // stays within what the level promises the extractor needs (256 MiB).
+  // Order 32 packs documentation under 1 % smaller again, but decodes 25 %
+  // slower.
+  constexpr std::uint64_t kHeapPerByte = 32;
+  constexpr std::uint64_t kMostMiB = 256;
+  const std::uint64_t mib = (inputBytes * kHeapPerByte + (1u << 20) - 1) >> 20;
+  return {24, static_cast<std::uint32_t>(std::clamp<std::uint64_t>(mib, 1, kMostMiB))};
+}
+
+std::uint64_t SolidPieceBytes(int method) {
+  // Nothing of method 5 passes from file to file: each sound packs on its
+  // own, and so on a thread of its own.
+  if (method == kAudio) return 0;
+  // LZ's window is at most 8 MiB at the highest levels, so what lies farther
+  // back is out of its reach anyway. Method 7 reaches 16 MiB back and gains
+  // from longer runs (36 MB of programs in one run pack 4 % smaller than in
+  // three), but its strongest levels take several times as long on one run
+  // as on three at once. PPM's model restarts when its memory is full.
+  return 16ull << 20;
 }
 
 int ChooseMethod(const ContentClass& content, std::span<const std::uint8_t> sample, std::uint64_t size, int level) {

@@ -29,6 +29,9 @@ struct RunSettings {
   // extractor then keeps one window).
   std::uint64_t largestFile = 0;
   bool solid = false;
+  // The method came from the content: the chooser's own settings for it
+  // apply (PPM's model, TextModelFor) instead of the level's.
+  bool contentChosen = false;
 };
 
 struct PackedFile {

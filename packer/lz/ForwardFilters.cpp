@@ -11,6 +11,7 @@
 #include "codecs/filters/ImageFilter.h"
 #include "codecs/filters/ImagePrediction.h"
 #include "packer/lz/ForwardDelta.h"
+#include "packer/lz/ImageFilterTrial.h"
 
 namespace lbx {
 
@@ -108,10 +109,10 @@ double EntropyBits(const std::uint8_t* data, std::size_t count) {
   return bits;
 }
 
-// Whether the settings' channel or image filter makes a sample of the data
-// clearly more predictable (order-0 entropy of the residuals, per byte lane).
-bool FilterPays(std::span<const std::uint8_t> data, const LzFilterSettings& settings) {
-  const std::uint32_t start = settings.image ? settings.imageStart : settings.channelStart;
+// Whether the settings' channel filter makes a sample of the data clearly more
+// predictable (order-0 entropy of the residuals).
+bool ChannelFilterPays(std::span<const std::uint8_t> data, const LzFilterSettings& settings) {
+  const std::uint32_t start = settings.channelStart;
   if (start >= data.size()) return false;
   const std::size_t take = std::min<std::size_t>(data.size() - start, 1u << 20);
   std::vector<std::uint8_t> sample(data.begin() + start, data.begin() + start + static_cast<std::ptrdiff_t>(take));
@@ -119,7 +120,6 @@ bool FilterPays(std::span<const std::uint8_t> data, const LzFilterSettings& sett
   LzFilterSettings probe = settings;
   probe.e8 = false;
   probe.channelStart = 0;
-  probe.imageStart = 0;
   ApplyForwardFilters(probe, sample, 0, 1u << 30);
   const double after = EntropyBits(sample.data(), sample.size());
   return after < 0.9 * before;
@@ -198,9 +198,12 @@ bool ChooseBitmap(std::span<const std::uint8_t> data, LzFilterSettings* s) {
   s->imageStart = offset;
   // Rows padded to a multiple of 3 bytes stay aligned as wider rows.
   s->width = rowBytes % 3 == 0 ? rowBytes / 3 : static_cast<std::uint32_t>(width);
+  // The predictor is chosen anew after every row (without growth): images
+  // change their character from row to row, and a predictor kept for several
+  // rows packed bitmaps some 2 % larger than one chosen per row.
   s->periodStep = static_cast<std::int32_t>(std::max<std::uint32_t>(rowBytes, 256));
-  s->periodLimit = s->periodStep * 8;
-  s->growth = 1;
+  s->periodLimit = s->periodStep;
+  s->growth = 0;
   return true;
 }
 
@@ -281,10 +284,14 @@ bool ApplyForwardFilters(const LzFilterSettings& settings, std::vector<std::uint
   return run.Apply(data.data(), data.size());
 }
 
-LzFilterSettings ChooseFilters(std::span<const std::uint8_t> data) {
+LzFilterSettings ChooseFilters(std::span<const std::uint8_t> data, std::uint32_t level) {
   LzFilterSettings settings;
-  if (ChooseWave(data, &settings) || ChooseBitmap(data, &settings)) {
-    if (!FilterPays(data, settings)) settings = LzFilterSettings{};
+  if (ChooseWave(data, &settings)) {
+    if (!ChannelFilterPays(data, settings)) settings = LzFilterSettings{};
+    return settings;
+  }
+  if (ChooseBitmap(data, &settings)) {
+    if (!ImageFilterPays(data, settings, level)) settings = LzFilterSettings{};
     return settings;
   }
   settings.e8 = LooksLikeX86Code(data);

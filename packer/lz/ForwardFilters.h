@@ -79,7 +79,8 @@ bool ApplyForwardFilters(const LzFilterSettings& settings, std::vector<std::uint
 
 // The filters this content calls for: E8 for x86 code, the channel filter for
 // sound (WAV), the image filter for 24-bit pixels (BMP), each only when a
-// look at the data shows that it pays.
-LzFilterSettings ChooseFilters(std::span<const std::uint8_t> data);
+// look at the data shows that it pays (for images a trial, ImageFilterTrial.h,
+// which the packing level, 1 to 9, makes quicker at the lowest levels).
+LzFilterSettings ChooseFilters(std::span<const std::uint8_t> data, std::uint32_t level = 9);
 
 }  // namespace lbx

@@ -94,7 +94,7 @@ ResultCode LzEncoder::Encode(std::span<const std::uint8_t> data, bool solid, LzP
   LzFilterSettings filters;
   std::vector<std::uint8_t> filtered;
   if (!data.empty()) {
-    filters = options_.forcing.filtersFixed ? options_.forcing.filters : ChooseFilters(data);
+    filters = options_.forcing.filtersFixed ? options_.forcing.filters : ChooseFilters(data, options_.level);
     if (filters.Any()) {
       // Filtered here as a whole, to find out whether E8 can represent the entry.
       const std::uint32_t start = WindowStart(solid);

@@ -57,7 +57,7 @@ ResultCode LzFilePacker::Pack(const std::string& path, FileHeaderFields& header,
   if (size != 0) {
     const ResultCode read = ReadBytes(source, static_cast<std::size_t>(std::min<std::uint64_t>(size, kChoiceBytes)), &piece_);
     if (read != kResultOk) return read;
-    filters = ChooseFilters(piece_);
+    filters = ChooseFilters(piece_, level_);
     if (source.Rewind() != kResultOk) return kResultFileAccess;
   }
   if (filters.e8) {

@@ -85,8 +85,8 @@ TEST(MethodChooserTest, EachKindGetsItsMethod) {
     int method;
   } cases[] = {
       {ContentKind::Code, 9, 7},   {ContentKind::Code, 6, 3},   {ContentKind::Code, 1, 1},
-      {ContentKind::Text, 5, 6},   {ContentKind::Wave, 5, 5},   {ContentKind::Bitmap, 7, 4},
-      {ContentKind::Compressed, 9, 0}, {ContentKind::Binary, 3, 2}, {ContentKind::Binary, 7, 7},
+      {ContentKind::Text, 5, 6},   {ContentKind::Wave, 5, 5},   {ContentKind::Bitmap, 7, 7},
+      {ContentKind::Compressed, 9, 0}, {ContentKind::Binary, 3, 2}, {ContentKind::Binary, 7, 7}, {ContentKind::Bitmap, 5, 3},
   };
   const std::uint8_t sample[16] = {};
   for (const auto& c : cases) {
@@ -95,6 +95,26 @@ TEST(MethodChooserTest, EachKindGetsItsMethod) {
     EXPECT_TRUE(HasEncoderFor(ChooseMethod({c.kind, true}, sample, 100, c.level)));
   }
   EXPECT_EQ(ChooseMethod({ContentKind::Text, true}, {}, 0, 5), 0) << "an empty file is stored";
+}
+
+TEST(MethodChooserTest, TextAtTheStrongestLevelGetsALongModelThatItDoesNotFill) {
+  const struct {
+    int level;
+    std::uint64_t bytes;
+    std::uint32_t order;
+    std::uint32_t memoryMiB;
+  } cases[] = {
+      {9, 5000000, 24, 153},      // 32 bytes of heap per byte, rounded up to whole MiB
+      {9, 1000, 24, 1},           // never less than 1 MiB
+      {9, 100000000, 24, 256},    // never more than the level promises the extractor
+      {8, 5000000, 0, 0},         // below -mx9 the level's own model
+      {1, 5000000, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const TextModel model = TextModelFor(c.level, c.bytes);
+    EXPECT_EQ(model.order, c.order) << c.level << " " << c.bytes;
+    EXPECT_EQ(model.memoryMiB, c.memoryMiB) << c.level << " " << c.bytes;
+  }
 }
 
 TEST(OrderedWorkTest, ResultsAreTakenInOrderWithBoundedLead) {

@@ -39,6 +39,27 @@ Bytes Pixels(std::uint32_t width, std::uint32_t height, std::uint32_t seed) {
   return pixels;
 }
 
+// A 24-bit drawing as icons are: a flat background and shapes of flat colours
+// with hard edges.
+Bytes Drawing(std::uint32_t width, std::uint32_t height, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  Bytes pixels(static_cast<std::size_t>(width) * height * 3, 0xFF);
+  for (int shape = 0; shape < 12; ++shape) {
+    const int cx = static_cast<int>(random() % width);
+    const int cy = static_cast<int>(random() % height);
+    const int r = 5 + static_cast<int>(random() % (height / 3));
+    const std::uint8_t colour[3] = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                                    static_cast<std::uint8_t>(random())};
+    for (int y = std::max(0, cy - r); y < std::min<int>(static_cast<int>(height), cy + r); ++y) {
+      for (int x = std::max(0, cx - r); x < std::min<int>(static_cast<int>(width), cx + r); ++x) {
+        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > r * r) continue;
+        std::memcpy(&pixels[(static_cast<std::size_t>(y) * width + x) * 3], colour, 3);
+      }
+    }
+  }
+  return pixels;
+}
+
 LzEncoderOptions WithFilters(const LzFilterSettings& filters, std::uint32_t level, std::uint32_t dictionary) {
   LzEncoderOptions options;
   options.level = level;
@@ -146,6 +167,21 @@ void PutLe(Bytes& b, std::size_t at, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+// A 24-bit BMP file of the pixels, bottom row first as BMP stores them.
+Bytes Bitmap(const Bytes& pixels, std::uint32_t width, std::uint32_t height) {
+  Bytes bitmap(54);
+  bitmap[0] = 'B';
+  bitmap[1] = 'M';
+  PutLe(bitmap, 10, 54, 4);
+  PutLe(bitmap, 14, 40, 4);
+  PutLe(bitmap, 18, width, 4);
+  PutLe(bitmap, 22, height, 4);
+  PutLe(bitmap, 26, 1, 2);
+  PutLe(bitmap, 28, 24, 2);
+  bitmap.insert(bitmap.end(), pixels.begin(), pixels.end());
+  return bitmap;
+}
+
 TEST(LzFilterTest, ChosenFromTheContent) {
   // A WAV file of 16-bit stereo sound: the channel filter from its data chunk on.
   const Bytes sound = Samples16(30000, 2, 7);
@@ -167,22 +203,23 @@ TEST(LzFilterTest, ChosenFromTheContent) {
   EXPECT_EQ(chosen.sampleKind, 1u);
   EXPECT_EQ(chosen.channelStart, 44u);
 
-  // A 24-bit BMP: the image filter over its pixels.
-  const Bytes pixels = Pixels(200, 100, 8);
-  Bytes bitmap(54);
-  bitmap[0] = 'B';
-  bitmap[1] = 'M';
-  PutLe(bitmap, 10, 54, 4);
-  PutLe(bitmap, 14, 40, 4);
-  PutLe(bitmap, 18, 200, 4);
-  PutLe(bitmap, 22, 100, 4);
-  PutLe(bitmap, 26, 1, 2);
-  PutLe(bitmap, 28, 24, 2);
-  bitmap.insert(bitmap.end(), pixels.begin(), pixels.end());
+  // A 24-bit BMP of a photograph-like picture: the image filter over its pixels.
+  Bytes bitmap = Bitmap(Pixels(200, 100, 8), 200, 100);
   chosen = ChooseFilters(bitmap);
   EXPECT_TRUE(chosen.image);
   EXPECT_EQ(chosen.imageStart, 54u);
   EXPECT_EQ(chosen.width, 200u);
+  // A drawing of flat colours packs smaller as it stands: no filter, and
+  // rightly so at the strongest level too. The quick trial of the lowest
+  // levels tells them apart as well.
+  Bytes drawing = Bitmap(Drawing(300, 200, 13), 300, 200);
+  EXPECT_FALSE(ChooseFilters(drawing).Any());
+  EXPECT_FALSE(ChooseFilters(drawing, 1).Any());
+  EXPECT_TRUE(ChooseFilters(bitmap, 1).image);
+  LzFilterSettings image = chosen;
+  image.width = 300;
+  EXPECT_LT(ExpectRoundTrip(drawing, WithFilters(LzFilterSettings{}, 9, 1u << 20)),
+            ExpectRoundTrip(drawing, WithFilters(image, 9, 1u << 20)));
 
   // x86 code in an ELF file, and plain code without a header.
   Bytes elf = CallCode(50000, 9);
@@ -197,11 +234,11 @@ TEST(LzFilterTest, ChosenFromTheContent) {
   // And the chosen filters survive the round trip, the header flag set.
   LzEncoderOptions options;
   options.level = 5;
-  for (const Bytes* file : {&wave, &bitmap, &elf}) {
+  for (const Bytes* file : {&wave, &bitmap, &drawing, &elf}) {
     LzEncoder encoder(options);
     LzPackedEntry entry;
     ASSERT_EQ(encoder.Encode(*file, false, &entry), kResultOk);
-    EXPECT_EQ(entry.streamHeaderFlag, 1);
+    EXPECT_EQ(entry.streamHeaderFlag, file == &drawing ? 0 : 1);
     LzRoundTrip trip;
     EXPECT_TRUE(trip.Decode(entry, file->size(), false) == *file);
   }

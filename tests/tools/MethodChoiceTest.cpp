@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ToolRunner.h"
+#include "tests/packer/ArchiveWalk.h"
 #include "tests/packer/ContentSamples.h"
 
 namespace lbx::test {
@@ -102,6 +103,22 @@ TEST_F(MethodChoiceTest, SolidRunsGroupTheFilesOfOneKind) {
     EXPECT_EQ(group->back() - group->front(), 2) << listing;
   }
   EXPECT_NE(listing.find("Solid: yes"), std::string::npos);
+  // Each run's first entry starts afresh and the others continue it; method 5
+  // keeps nothing from sound to sound, so each sound is a run of its own.
+  const std::string bytes = ReadText(Path("arc.lbx"));
+  const WalkedArchive walked = WalkArchive(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  ASSERT_EQ(walked.error, "");
+  std::map<std::string, bool> continues;
+  for (const WalkedGroup& group : walked.groups) continues[group.name] = (group.head.flags & 0x0004) != 0;
+  EXPECT_EQ(continues.at("src\\sound.wav"), false);
+  EXPECT_EQ(continues.at("src\\cut.wav"), false);
+  EXPECT_EQ(continues.at(order[static_cast<std::size_t>(texts.front())]), false);
+  EXPECT_EQ(continues.at(order[static_cast<std::size_t>(texts.back())]), true);
+
+  // At -mx9 texts get the chooser's own PPM model and bitmaps method 7.
+  const std::string strongest = RoundTrip({"-s", "-mx9"}, "strongest.lbx");
+  EXPECT_EQ(Method(strongest, "src\\readme.txt"), "m6") << strongest;
+  EXPECT_EQ(Method(strongest, "src\\pic.bmp").substr(0, 2), "m7") << strongest;
 }
 
 TEST_F(MethodChoiceTest, OneThreadAndManyWriteTheSameArchive) {
