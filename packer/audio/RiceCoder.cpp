@@ -88,6 +88,24 @@ std::uint64_t AdaptiveRiceBits(const std::int32_t* residuals, std::uint32_t n) {
   return bits;
 }
 
+std::uint64_t EstimateAdaptiveRiceBits(const std::int32_t* residuals, std::uint32_t n) {
+  constexpr std::uint32_t kRun = 32;
+  std::uint64_t bits = 1;
+  for (std::uint32_t start = 0; start < n; start += kRun) {
+    const std::uint32_t count = n - start < kRun ? n - start : kRun;
+    std::uint64_t sum = 0;
+    for (std::uint32_t i = 0; i < count; ++i) sum += Magnitude(residuals[start + i]);
+    // The parameter near log2 of the mean; each quotient loses about half
+    // a unit to its floor.
+    const std::uint64_t mean = sum / count;
+    const std::uint32_t k = mean == 0 ? 0 : static_cast<std::uint32_t>(std::bit_width(mean)) - 1;
+    const std::uint64_t loss = k == 0 ? 0 : count / 2;
+    const std::uint64_t quotients = (sum >> k) > loss ? (sum >> k) - loss : 0;
+    bits += count * (2 + k) + quotients;
+  }
+  return bits;
+}
+
 void WriteResiduals(LzBitWriter& out, const std::int32_t* residuals, std::uint32_t n, const RiceChoice& choice) {
   out.PutBit(choice.adaptive ? 1 : 0);
   if (!choice.adaptive) {

@@ -27,6 +27,10 @@ RiceChoice ChooseFixedRice(const std::int32_t* residuals, std::uint32_t n, bool 
 // The exact bits of the adaptive code (flag included).
 std::uint64_t AdaptiveRiceBits(const std::int32_t* residuals, std::uint32_t n);
 
+// About the bits of the adaptive code, without its serial walk: the best
+// fixed parameter of every run of 32 values, from the run's magnitude sum.
+std::uint64_t EstimateAdaptiveRiceBits(const std::int32_t* residuals, std::uint32_t n);
+
 // The adaptive flag, the parameter if fixed, and the n residuals.
 void WriteResiduals(LzBitWriter& out, const std::int32_t* residuals, std::uint32_t n, const RiceChoice& choice);
 

@@ -57,13 +57,20 @@ TEST(AudioCodingTest, ChannelCodingBitsAreTheBitsWrittenAtEveryLevel) {
         samples[i] = static_cast<std::int16_t>((*source)[2 * i] | ((*source)[2 * i + 1] << 8));
       }
       ChannelCoder coder(AudioSearchForLevel(level));
-      for (const std::uint32_t n : {4608u, 777u, 3u}) {
-        ChannelCoding coding;
-        coder.Code(samples.data(), n, &coding);
-        LzBitWriter out;
-        ChannelCoder::Write(out, coding, n);
-        EXPECT_EQ(out.BitCount(), coding.bits) << n << " samples, lpc " << coding.lpc;
-        EXPECT_LT(coding.bits, 16u * n + 64);
+      for (const std::uint32_t n : {4608u, 777u, 3u, 1u}) {
+        // The full search of the lower levels and the pruned one of the higher.
+        for (const bool pruned : {false, true}) {
+          ChannelCoding coding;
+          if (pruned) {
+            coder.CodePruned(samples.data(), n, &coding);
+          } else {
+            coder.Code(samples.data(), n, &coding);
+          }
+          LzBitWriter out;
+          ChannelCoder::Write(out, coding, n);
+          EXPECT_EQ(out.BitCount(), coding.bits) << n << " samples, lpc " << coding.lpc << ", pruned " << pruned;
+          EXPECT_LT(coding.bits, 16u * n + 64);
+        }
       }
     }
   }

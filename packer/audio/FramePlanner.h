@@ -1,0 +1,84 @@
+// Where the higher levels cut a block of 16-bit samples into frames, chosen by
+// estimate instead of by coding every cut for real.
+//
+// The block is seen in granules of 384 samples (a twelfth of the largest
+// frame). Per signal and granule, one pass gathers the autocorrelation of the
+// samples without the decoder's post-filter (the linear predictor's input)
+// and the magnitude sums of the fixed predictors' residuals. Both add up over
+// granules, so any run of granules gets its Levinson-Durbin errors and fixed
+// costs without another pass over the samples; a shortest-path search over
+// the granule boundaries then picks the frames whose estimated bits are
+// fewest. With stereo signals, each frame also ranks the four decorrelations.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "packer/audio/LpcAnalysis.h"
+
+namespace lbx {
+
+inline constexpr std::uint32_t kPlanGranule = 192;
+
+// Channel A and B of each stereo mode among the signals left, right, side and
+// mid: left right, left side, right side, mid side.
+inline constexpr std::uint32_t kStereoPairs[4][2] = {{0, 1}, {0, 2}, {1, 2}, {3, 2}};
+
+// The estimated bits of one signal coded alone over n samples, from its
+// error energies (errors[0] the energy, errors[p] after order p, for orders
+// up to maxOrder), the magnitude sums of fixed predictors 0 to 3, and the
+// magnitude sums of the first p residuals of each that start from silence.
+double EstimateSignalBits(const double* errors, std::uint32_t maxOrder, const std::uint64_t* fixedSums,
+                          const double* fixedLeads, const double* lpcLeads, std::uint32_t n);
+
+// The estimated bits of Rice-coded residuals whose magnitudes sum to sum over
+// n, and the parameter.
+double EstimateRiceBits(double sum, std::uint32_t n, std::uint32_t* parameter);
+double EstimateRiceBits(double sum, std::uint32_t n);
+
+class FramePlanner {
+ public:
+  // signals: 4 (left, right, side, mid) when stereo, else the channels.
+  FramePlanner(std::uint32_t signals, bool stereo, std::uint32_t maxOrder);
+
+  // Plans a run of n samples of every signal (at least 1): fills Frames()
+  // with the lengths, in order, none longer than 4608.
+  void Plan(const std::vector<std::vector<std::int32_t>>& samples, std::uint32_t n);
+
+  struct Frame {
+    std::uint32_t n = 0;
+    // Stereo: the decorrelations ranked by estimate, best first, and their
+    // estimated bits.
+    std::uint32_t modes[4] = {0, 1, 2, 3};
+    double modeBits[4] = {};
+  };
+  const std::vector<Frame>& Frames() const { return frames_; }
+
+ private:
+  void Gather(const std::int32_t* samples, std::uint32_t n, std::uint32_t signal);
+  double SegmentBits(std::uint32_t first, std::uint32_t count, std::uint32_t n, Frame* frame);
+
+  std::uint32_t signals_;
+  bool stereo_;
+  std::uint32_t maxOrder_;
+  std::uint32_t granules_ = 0;
+  std::uint32_t capacity_ = 0;  // granules the buffers hold
+  std::vector<std::int32_t> unfiltered_;
+  // [signal][granule][lag]: autocorrelation sums; [signal][granule][p]: fixed sums.
+  std::vector<double> correlations_;
+  std::vector<std::uint64_t> fixedSums_;
+  std::vector<double> energies_;  // [signal][granule]: running sums of the plain energy
+  std::vector<double> window_;
+  std::uint32_t windowLength_ = 0;
+  // [signal][granule][p]: lead magnitudes of a frame starting at the granule.
+  std::vector<double> lpcLeads_;
+  std::vector<double> fixedLeads_;
+  std::vector<Frame> frames_;
+  // The shortest path: the fewest bits up to each granule boundary, where its
+  // last frame starts, and that frame.
+  std::vector<double> best_;
+  std::vector<std::uint32_t> from_;
+  std::vector<Frame> candidates_;
+};
+
+}  // namespace lbx
