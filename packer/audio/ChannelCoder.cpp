@@ -23,21 +23,23 @@ constexpr std::uint32_t kLpcFieldBits = 1 + 5 + 6 + 4 + 1;  // flag, order, widt
 
 // Coarse coefficients win more often than not: a bit less of precision
 // saves a bit on every coefficient of every frame, while the residuals hardly
-// notice. Level 9 tries shifts from 12 down to 4.
-// Frames of a third of the largest do best on most sound; the higher levels
-// choose among several lengths block by block.
+// notice, so the shifts are tried from the first one down.
+// Frames of a third of the largest do best on most sound; levels 6 to 9 plan
+// the frames by estimate (FramePlanner) and prune the search (CodePruned),
+// whose pre-filter never paid for its pass.
 constexpr AudioSearch kLevels[9] = {
     // lpc, max order, windows, order trials, first shift, shift trials, pre-filter, exhaustive,
-    // order selector, stereo trials, adaptive margin, frame lengths
+    // order selector, stereo trials, adaptive margin, frame lengths, pruned, candidates,
+    // plan order, every length
     {false, 0, 0, 0, 0, 0, false, false, true, 4, -1, 1, {1536}},
     {true, 8, 1, 1, 9, 1, false, false, false, 1, -1, 1, {1536}},
     {true, 12, 1, 1, 9, 1, false, false, false, 1, -1, 1, {1536}},
     {true, 14, 1, 1, 9, 1, false, false, false, 1, -1, 1, {1536}},
     {true, 16, 1, 1, 9, 1, false, false, false, 1, -1, 1, {1536}},
-    {true, 20, 2, 2, 10, 2, true, false, true, 2, 0.05, 2, {2304, 1536}},
-    {true, 24, 3, 3, 11, 3, true, false, true, 4, 0.08, 3, {4608, 2304, 1536}},
-    {true, 32, 3, 2, 10, 4, false, false, true, 1, 1.0, 1, {4608}, true, 2},
-    {true, 32, 5, 3, 10, 6, false, false, true, 1, 1.0, 1, {4608}, true, 3},
+    {true, 16, 1, 1, 10, 2, false, false, false, 1, 1.0, 1, {4608}, true, 1, 16, false},
+    {true, 24, 2, 2, 10, 3, false, false, true, 1, 1.0, 1, {4608}, true, 2, 24, false},
+    {true, 32, 3, 2, 10, 4, false, false, true, 1, 1.0, 1, {4608}, true, 2, 32, false},
+    {true, 32, 5, 3, 10, 6, false, false, true, 1, 1.0, 1, {4608}, true, 3, 32, true},
 };
 
 // x[-3] to x[-1] are 0 (the frame starts from silence).

@@ -42,6 +42,8 @@ struct AudioSearch {
   // code, and only the best few candidates coded in full (CodePruned).
   bool pruned = false;
   std::uint32_t candidates = 2;  // codings that get the adaptive walk
+  std::uint32_t planOrder = 32;  // the largest order the frame estimates look at
+  bool everyLength = false;      // the planner tries every frame length, not a few
 };
 
 // Level 1 to 9.

@@ -14,6 +14,12 @@ namespace {
 
 constexpr std::uint32_t kMaxFrame = 4608;
 constexpr std::uint32_t kFrameGranules = kMaxFrame / kPlanGranule;
+// The frame lengths tried, in granules: every one, or every one up to a third
+// of the largest frame and then coarser steps.
+constexpr std::uint32_t kEverySpan[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                        13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+constexpr std::uint32_t kSomeSpans[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16, 20, 24};
+static_assert(sizeof kEverySpan / sizeof kEverySpan[0] == kFrameGranules);
 constexpr std::uint32_t kFixedPredictors = 4;
 // Bits of the fields around the residuals: predictor flag and choice, the
 // Rice flag and parameter; a linear predictor adds order, width, shift and
@@ -117,7 +123,7 @@ double EstimateSignalBits(const double* errors, std::uint32_t maxOrder, const st
   if (maxOrder == 0 || !(errors[0] > 0)) return best;
   static const VarianceTable table;
   const double inverseN = 1.0 / n;
-  for (std::uint32_t p = 1; p <= maxOrder && p < n; ++p) {
+  for (std::uint32_t p = 1; p <= maxOrder && p < n; p += p < 8 ? 1 : 2) {
     const VarianceTable::Entry& e = table.Find(errors[p] * inverseN);
     const double bits = kLpcFieldBits + p * kCoefficientBits + LeadBits(lpcLeads[p], p, e.k) + (n - p) * e.bits;
     best = std::min(best, bits);
@@ -125,8 +131,10 @@ double EstimateSignalBits(const double* errors, std::uint32_t maxOrder, const st
   return best;
 }
 
-FramePlanner::FramePlanner(std::uint32_t signals, bool stereo, std::uint32_t maxOrder)
-    : signals_(signals),
+FramePlanner::FramePlanner(std::uint32_t signals, bool stereo, std::uint32_t maxOrder, bool everyLength)
+    : spans_(everyLength ? kEverySpan : kSomeSpans),
+      spanCount_(everyLength ? sizeof kEverySpan / sizeof kEverySpan[0] : sizeof kSomeSpans / sizeof kSomeSpans[0]),
+      signals_(signals),
       stereo_(stereo),
       maxOrder_(std::min<std::uint32_t>(maxOrder, kLpcMaxOrder)),
       window_(kPlanGranule) {}
@@ -207,71 +215,89 @@ void FramePlanner::Gather(const std::int32_t* y, std::uint32_t n, std::uint32_t 
   }
 }
 
-double FramePlanner::SegmentBits(std::uint32_t first, std::uint32_t count, std::uint32_t n, Frame* frame) {
+void FramePlanner::EstimateEnd(std::uint32_t end, std::uint32_t n) {
   const std::uint32_t lags = maxOrder_ + 1;
-  const std::uint32_t order = std::min(maxOrder_, n > 1 ? n - 1 : 0);
-  double bits[4] = {};
-  double sum = 0;
-  for (std::uint32_t s = 0; s < signals_; ++s) {
-    const double* correlation = correlations_.data() + static_cast<std::size_t>(s) * (capacity_ + 1) * lags;
-    const std::uint64_t* fixed =
-        fixedSums_.data() + static_cast<std::size_t>(s) * (capacity_ + 1) * kFixedPredictors;
-    double r[kLpcMaxOrder + 1];
-    for (std::uint32_t lag = 0; lag <= order; ++lag) {
-      r[lag] = correlation[(first + count) * lags + lag] - correlation[first * lags + lag];
-    }
-    std::uint64_t sums[kFixedPredictors];
-    for (std::uint32_t p = 0; p < kFixedPredictors; ++p) {
-      sums[p] = fixed[(first + count) * kFixedPredictors + p] - fixed[first * kFixedPredictors + p];
-    }
-    // The error energies alone, by Schur's recursion: no coefficients, and
-    // each stage is a loop without a chain, which the vectoriser takes.
-    double errors[kLpcMaxOrder + 1];
-    errors[0] = r[0];
-    std::uint32_t reached = 0;
-    if (r[0] > 0) {
-      double forward[kLpcMaxOrder + 1];
-      double backward[kLpcMaxOrder + 1];
-      for (std::uint32_t i = 0; i <= order; ++i) forward[i] = backward[i] = r[i];
-      backward[0] *= 1.0 + 1e-9;
-      for (std::uint32_t m = 0; m < order; ++m) {
-        const double k = -forward[m + 1] / backward[0];
-        if (!(k > -1 && k < 1)) break;
-        double* f = forward + m + 1;
-        for (std::uint32_t i = 0; i < order - m; ++i) {
-          const double high = f[i];
-          const double low = backward[i];
-          f[i] = high + low * k;
-          backward[i] = low + high * k;
-        }
-        errors[m + 1] = backward[0];
-        reached = m + 1;
+  std::uint32_t starts = 0;
+  while (starts < spanCount_ && spans_[starts] <= end) ++starts;
+  const std::uint32_t lanes = starts * signals_;
+  const std::uint32_t stop = std::min(n, end * kPlanGranule);
+  // Every segment shares the last granule: the shortest bounds the order.
+  const std::uint32_t shortest = stop - (end - 1) * kPlanGranule;
+  const std::uint32_t order = std::min(maxOrder_, shortest > 1 ? shortest - 1 : 0);
+  const std::size_t size = static_cast<std::size_t>(lags) * lanes;
+  if (forward_.size() < size) {
+    forward_.resize(size);
+    backward_.resize(size);
+    errors_.resize(size);
+    reflections_.resize(lanes);
+  }
+  for (std::uint32_t span = 0; span < starts; ++span) {
+    const std::uint32_t start = end - spans_[span];
+    for (std::uint32_t s = 0; s < signals_; ++s) {
+      const std::uint32_t lane = span * signals_ + s;
+      const double* correlation = correlations_.data() + static_cast<std::size_t>(s) * (capacity_ + 1) * lags;
+      for (std::uint32_t lag = 0; lag <= order; ++lag) {
+        const double r = correlation[end * lags + lag] - correlation[start * lags + lag];
+        forward_[static_cast<std::size_t>(lag) * lanes + lane] = r;
+        backward_[static_cast<std::size_t>(lag) * lanes + lane] = r;
       }
+      // A touch of white noise keeps the recursion stable on tones.
+      backward_[lane] *= 1.0 + 1e-9;
     }
-    // The windowed errors relative to the windowed energy, scaled to the
-    // plain energy of the samples.
-    const double* energies = energies_.data() + static_cast<std::size_t>(s) * (capacity_ + 1);
-    const double energy = energies[first + count] - energies[first];
-    if (r[0] > 0) {
-      const double scale = energy / r[0];
-      for (std::uint32_t p = 0; p <= reached; ++p) errors[p] *= scale;
+  }
+  SchurErrors(forward_.data(), backward_.data(), lanes, order, errors_.data(), reflections_.data());
+
+  segments_.resize(starts);
+  for (std::uint32_t span = 0; span < starts; ++span) {
+    const std::uint32_t start = end - spans_[span];
+    const std::uint32_t length = stop - start * kPlanGranule;
+    Frame& frame = segments_[span].frame;
+    frame.n = length;
+    double bits[4] = {};
+    double sum = 0;
+    for (std::uint32_t s = 0; s < signals_; ++s) {
+      const std::uint32_t lane = span * signals_ + s;
+      const std::uint64_t* fixed =
+          fixedSums_.data() + static_cast<std::size_t>(s) * (capacity_ + 1) * kFixedPredictors;
+      std::uint64_t sums[kFixedPredictors];
+      for (std::uint32_t p = 0; p < kFixedPredictors; ++p) {
+        sums[p] = fixed[end * kFixedPredictors + p] - fixed[start * kFixedPredictors + p];
+      }
+      // The windowed errors relative to the windowed energy, scaled to the
+      // plain energy of the samples.
+      const double* energies = energies_.data() + static_cast<std::size_t>(s) * (capacity_ + 1);
+      const double energy = energies[end] - energies[start];
+      const double r0 = errors_[lane];
+      double errors[kLpcMaxOrder + 1];
+      std::uint32_t reached = 0;
+      errors[0] = energy;
+      if (r0 > 0) {
+        const double scale = energy / r0;
+        for (std::uint32_t p = 1; p <= order; ++p) errors[p] = errors_[static_cast<std::size_t>(p) * lanes + lane] * scale;
+        reached = order;
+      }
+      const double* lpcLead = lpcLeads_.data() + (static_cast<std::size_t>(s) * capacity_ + start) * lags;
+      const double* fixedLead =
+          fixedLeads_.data() + (static_cast<std::size_t>(s) * capacity_ + start) * kFixedPredictors;
+      const double value = EstimateSignalBits(errors, reached, sums, fixedLead, lpcLead, length);
+      sum += value;
+      if (stereo_) bits[s] = value;
     }
-    const double* lpcLead = lpcLeads_.data() + (static_cast<std::size_t>(s) * capacity_ + first) * lags;
-    const double* fixedLead =
-        fixedLeads_.data() + (static_cast<std::size_t>(s) * capacity_ + first) * kFixedPredictors;
-    const double value = EstimateSignalBits(errors, reached, sums, fixedLead, lpcLead, n);
-    sum += value;
-    if (stereo_) bits[s] = value;
+    double total = 3 + (length != kMaxFrame ? 13 : 0);
+    if (!stereo_) {
+      total += sum;
+    } else {
+      std::uint32_t* modes = frame.modes;
+      for (std::uint32_t m = 0; m < 4; ++m) {
+        modes[m] = m;
+        frame.modeBits[m] = bits[kStereoPairs[m][0]] + bits[kStereoPairs[m][1]];
+      }
+      std::sort(modes, modes + 4,
+                [&](std::uint32_t x, std::uint32_t y) { return frame.modeBits[x] < frame.modeBits[y]; });
+      total += frame.modeBits[modes[0]];
+    }
+    segments_[span].bits = total;
   }
-  const double total = 3 + (n != kMaxFrame ? 13 : 0);
-  if (!stereo_) return total + sum;
-  std::uint32_t* modes = frame->modes;
-  for (std::uint32_t m = 0; m < 4; ++m) {
-    modes[m] = m;
-    frame->modeBits[m] = bits[kStereoPairs[m][0]] + bits[kStereoPairs[m][1]];
-  }
-  std::sort(modes, modes + 4, [&](std::uint32_t a, std::uint32_t b) { return frame->modeBits[a] < frame->modeBits[b]; });
-  return total + frame->modeBits[modes[0]];
 }
 
 void FramePlanner::Plan(const std::vector<std::vector<std::int32_t>>& samples, std::uint32_t n) {
@@ -297,15 +323,14 @@ void FramePlanner::Plan(const std::vector<std::vector<std::int32_t>>& samples, s
   best[0] = 0;
   for (std::uint32_t end = 1; end <= granules_; ++end) {
     best[end] = 1e300;
-    for (std::uint32_t start = end > kFrameGranules ? end - kFrameGranules : 0; start < end; ++start) {
-      const std::uint32_t length = std::min(n, end * kPlanGranule) - start * kPlanGranule;
-      Frame frame;
-      frame.n = length;
-      const double bits = best[start] + SegmentBits(start, end - start, length, &frame);
+    EstimateEnd(end, n);
+    for (std::uint32_t span = 0; span < segments_.size(); ++span) {
+      const std::uint32_t start = end - spans_[span];
+      const double bits = best[start] + segments_[span].bits;
       if (bits < best[end]) {
         best[end] = bits;
         from[end] = start;
-        frames[end] = frame;
+        frames[end] = segments_[span].frame;
       }
     }
   }

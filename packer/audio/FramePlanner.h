@@ -38,8 +38,9 @@ double EstimateRiceBits(double sum, std::uint32_t n);
 
 class FramePlanner {
  public:
-  // signals: 4 (left, right, side, mid) when stereo, else the channels.
-  FramePlanner(std::uint32_t signals, bool stereo, std::uint32_t maxOrder);
+  // signals: 4 (left, right, side, mid) when stereo, else the channels;
+  // everyLength: frames of every multiple of the granule, else of fewer.
+  FramePlanner(std::uint32_t signals, bool stereo, std::uint32_t maxOrder, bool everyLength);
 
   // Plans a run of n samples of every signal (at least 1): fills Frames()
   // with the lengths, in order, none longer than 4608.
@@ -56,8 +57,12 @@ class FramePlanner {
 
  private:
   void Gather(const std::int32_t* samples, std::uint32_t n, std::uint32_t signal);
-  double SegmentBits(std::uint32_t first, std::uint32_t count, std::uint32_t n, Frame* frame);
+  // The estimated bits of every frame that ends at granule boundary end
+  // (and is at most 4608 long) into segments_, by its start.
+  void EstimateEnd(std::uint32_t end, std::uint32_t n);
 
+  const std::uint32_t* spans_;  // the frame lengths tried, in granules
+  std::uint32_t spanCount_;
   std::uint32_t signals_;
   bool stereo_;
   std::uint32_t maxOrder_;
@@ -79,6 +84,16 @@ class FramePlanner {
   std::vector<double> best_;
   std::vector<std::uint32_t> from_;
   std::vector<Frame> candidates_;
+  struct Segment {
+    Frame frame;
+    double bits = 0;
+  };
+  std::vector<Segment> segments_;
+  // Schur's recursion for all segments and signals of one end side by side.
+  std::vector<double> forward_;
+  std::vector<double> backward_;
+  std::vector<double> errors_;
+  std::vector<double> reflections_;
 };
 
 }  // namespace lbx

@@ -53,6 +53,35 @@ using audio::ToUnsigned;
   }
 }
 
+// Each stage is a loop over the lanes without a chain: the divisions of many
+// lanes overlap instead of waiting on each other.
+[[gnu::always_inline]] inline void SchurBody(double* forward, double* backward, std::uint32_t lanes,
+                                             std::uint32_t order, double* errors, double* k) {
+  for (std::uint32_t l = 0; l < lanes; ++l) errors[l] = backward[l];
+  for (std::uint32_t m = 0; m < order; ++m) {
+    const double* next = forward + static_cast<std::size_t>(m + 1) * lanes;
+    for (std::uint32_t l = 0; l < lanes; ++l) {
+      // k[l] is NaN once the lane has failed, so that it stays failed.
+      const double reflection = -next[l] / backward[l];
+      const bool valid = reflection > -1 && reflection < 1 && k[l] == k[l];
+      k[l] = valid ? reflection : __builtin_nan("");
+    }
+    for (std::uint32_t i = 0; i < order - m; ++i) {
+      double* f = forward + static_cast<std::size_t>(m + 1 + i) * lanes;
+      double* b = backward + static_cast<std::size_t>(i) * lanes;
+      for (std::uint32_t l = 0; l < lanes; ++l) {
+        const double step = k[l] == k[l] ? k[l] : 0.0;
+        const double high = f[l];
+        const double low = b[l];
+        f[l] = high + low * step;
+        b[l] = low + high * step;
+      }
+    }
+    double* e = errors + static_cast<std::size_t>(m + 1) * lanes;
+    for (std::uint32_t l = 0; l < lanes; ++l) e[l] = backward[l];
+  }
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define LBX_AUDIO_AVX2 1
 __attribute__((target("avx2"))) void AutocorrelateAvx2(const double* x, std::uint32_t n, std::uint32_t maxLag,
@@ -63,6 +92,10 @@ __attribute__((target("avx2"))) void ResidualsAvx2(const std::int32_t* t, std::u
                                                     const std::int32_t* coefficients, std::uint32_t order,
                                                     std::uint32_t shift, std::int32_t* r) {
   ResidualsBody(t, n, coefficients, order, shift, r);
+}
+__attribute__((target("avx2"))) void SchurAvx2(double* forward, double* backward, std::uint32_t lanes,
+                                                std::uint32_t order, double* errors, double* k) {
+  SchurBody(forward, backward, lanes, order, errors, k);
 }
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
@@ -85,6 +118,15 @@ void LinearResiduals(const std::int32_t* t, std::uint32_t n, const std::int32_t*
   if (HasAvx2()) return ResidualsAvx2(t, n, coefficients, order, shift, r);
 #endif
   ResidualsBody(t, n, coefficients, order, shift, r);
+}
+
+void SchurErrors(double* forward, double* backward, std::uint32_t lanes, std::uint32_t order, double* errors,
+                 double* reflections) {
+  for (std::uint32_t l = 0; l < lanes; ++l) reflections[l] = 0;
+#ifdef LBX_AUDIO_AVX2
+  if (HasAvx2()) return SchurAvx2(forward, backward, lanes, order, errors, reflections);
+#endif
+  SchurBody(forward, backward, lanes, order, errors, reflections);
 }
 
 }  // namespace lbx
