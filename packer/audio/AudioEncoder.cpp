@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::uint32_t kFrameSamples = Method5Decoder::kFrameSamples;
 constexpr std::uint32_t kPlannedRun = 64 * kFrameSamples;
+constexpr std::uint32_t kLevelTryingOneChannel = 6;
 constexpr std::uint32_t kStereoModes = 4;
 constexpr const std::uint32_t (&kPairs)[kStereoModes][2] = kStereoPairs;
 
@@ -236,15 +237,31 @@ ResultCode EncodeAudio(std::span<const std::uint8_t> file, const AudioLayout& la
   for (std::uint32_t f = 0; f < 3; ++f) {
     for (std::uint32_t b = 0; b < 4; ++b) header[4 * f + b] = static_cast<std::uint8_t>(lengths[f] >> (8 * b));
   }
-  header[12] = static_cast<std::uint8_t>(channels);
+  const std::uint8_t* lead = file.data();
+  const std::uint8_t* samples = lead + layout.leadBytes;
+  const std::uint8_t* trail = samples + layout.sampleBytes;
+  // 8-bit samples: the header may declare one channel for any interleaving,
+  // and one predictor and context running across the channels can code
+  // smaller than one per channel (channels that move together); the higher
+  // levels try both.
+  std::uint32_t declared = channels;
+  std::vector<std::uint8_t> coded;
+  if (layout.bitsPerSample == 8) {
+    coded = EncodeByteSamples({samples, layout.sampleBytes}, channels);
+    if (channels > 1 && options.level >= kLevelTryingOneChannel) {
+      std::vector<std::uint8_t> single = EncodeByteSamples({samples, layout.sampleBytes}, 1);
+      if (single.size() < coded.size()) {
+        coded.swap(single);
+        declared = 1;
+      }
+    }
+  }
+  header[12] = static_cast<std::uint8_t>(declared);
   header[13] = static_cast<std::uint8_t>(layout.bitsPerSample);
   header[14] = options.independentStereo && channels == 2 && layout.bitsPerSample == 16 ? 1 : 0;
 
   LzBitWriter out;
   PutBytes(out, header, sizeof header);
-  const std::uint8_t* lead = file.data();
-  const std::uint8_t* samples = lead + layout.leadBytes;
-  const std::uint8_t* trail = samples + layout.sampleBytes;
   PutBytes(out, lead, layout.leadBytes);
   if (layout.bitsPerSample == 16) {
     auto frames = std::make_unique<FrameWriter>(options, channels);
@@ -256,7 +273,6 @@ ResultCode EncodeAudio(std::span<const std::uint8_t> file, const AudioLayout& la
       done += n * frameUnit;
     }
   } else {
-    const std::vector<std::uint8_t> coded = EncodeByteSamples({samples, layout.sampleBytes}, channels);
     PutBytes(out, coded.data(), coded.size());
   }
   PutBytes(out, trail, layout.trailBytes);

@@ -13,23 +13,27 @@ namespace lbx {
 namespace {
 
 constexpr std::uint32_t kMaxFrame = 4608;
-constexpr std::uint32_t kFrameGranules = kMaxFrame / kPlanGranule;
-// The frame lengths tried, in granules: every one, or every one up to a third
-// of the largest frame and then coarser steps.
-constexpr std::uint32_t kEverySpan[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
-                                        13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
-constexpr std::uint32_t kSomeSpans[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16, 20, 24};
-static_assert(sizeof kEverySpan / sizeof kEverySpan[0] == kFrameGranules);
+// The frame lengths tried, in granules of 96 (fine) or 192 samples: every
+// one up to a third of the largest frame, then coarser steps.
+constexpr std::uint32_t kFineGranule = 96;
+constexpr std::uint32_t kFineSpans[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                                        15, 16, 18, 20, 22, 24, 26, 28, 30, 32, 36, 40, 44, 48};
+constexpr std::uint32_t kCoarseGranule = 192;
+constexpr std::uint32_t kCoarseSpans[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16, 20, 24};
+static_assert(kFineSpans[0] == 1 && kFineSpans[sizeof kFineSpans / sizeof kFineSpans[0] - 1] * kFineGranule == kMaxFrame);
+static_assert(kCoarseSpans[0] == 1 &&
+              kCoarseSpans[sizeof kCoarseSpans / sizeof kCoarseSpans[0] - 1] * kCoarseGranule == kMaxFrame);
+
 constexpr std::uint32_t kFixedPredictors = 4;
 // Bits of the fields around the residuals: predictor flag and choice, the
 // Rice flag and parameter; a linear predictor adds order, width, shift and
 // pre-filter flag, and about this many bits per coefficient.
 constexpr double kFixedFieldBits = 1 + 3 + 1 + 4;
 constexpr double kLpcFieldBits = 1 + 5 + 6 + 4 + 1 + 1 + 4;
-constexpr double kCoefficientBits = 15;
+constexpr double kCoefficientBits = 20;
 // The mean magnitude of a residual per unit of its deviation, between a
 // Laplacian's and a Gaussian's.
-constexpr double kMagnitudePerDeviation = 0.75;
+constexpr double kMagnitudePerDeviation = 0.7;
 constexpr double kInversePowers[16] = {1.0,        1.0 / 2,    1.0 / 4,     1.0 / 8,     1.0 / 16,   1.0 / 32,
                                        1.0 / 64,   1.0 / 128,  1.0 / 256,   1.0 / 512,   1.0 / 1024, 1.0 / 2048,
                                        1.0 / 4096, 1.0 / 8192, 1.0 / 16384, 1.0 / 32768};
@@ -131,13 +135,14 @@ double EstimateSignalBits(const double* errors, std::uint32_t maxOrder, const st
   return best;
 }
 
-FramePlanner::FramePlanner(std::uint32_t signals, bool stereo, std::uint32_t maxOrder, bool everyLength)
-    : spans_(everyLength ? kEverySpan : kSomeSpans),
-      spanCount_(everyLength ? sizeof kEverySpan / sizeof kEverySpan[0] : sizeof kSomeSpans / sizeof kSomeSpans[0]),
+FramePlanner::FramePlanner(std::uint32_t signals, bool stereo, std::uint32_t maxOrder, bool fine)
+    : granule_(fine ? kFineGranule : kCoarseGranule),
+      spans_(fine ? kFineSpans : kCoarseSpans),
+      spanCount_(fine ? sizeof kFineSpans / sizeof kFineSpans[0] : sizeof kCoarseSpans / sizeof kCoarseSpans[0]),
       signals_(signals),
       stereo_(stereo),
       maxOrder_(std::min<std::uint32_t>(maxOrder, kLpcMaxOrder)),
-      window_(kPlanGranule) {}
+      window_(kCoarseGranule) {}
 
 void FramePlanner::Gather(const std::int32_t* y, std::uint32_t n, std::uint32_t signal) {
   const std::uint32_t lags = maxOrder_ + 1;
@@ -155,8 +160,8 @@ void FramePlanner::Gather(const std::int32_t* y, std::uint32_t n, std::uint32_t 
   energies[0] = 0;
   for (std::uint32_t p = 0; p < kFixedPredictors; ++p) fixed[p] = 0;
   for (std::uint32_t g = 0; g < granules_; ++g) {
-    const std::uint32_t begin = g * kPlanGranule;
-    const std::uint32_t end = std::min(n, begin + kPlanGranule);
+    const std::uint32_t begin = g * granule_;
+    const std::uint32_t end = std::min(n, begin + granule_);
     const double* before = correlation + static_cast<std::size_t>(g) * lags;
     double* after = correlation + static_cast<std::size_t>(g + 1) * lags;
     // The granule under a tapered window: summed over granules, the
@@ -167,7 +172,7 @@ void FramePlanner::Gather(const std::int32_t* y, std::uint32_t n, std::uint32_t 
       MakeLpcWindow(LpcWindow::Tukey50, length, window_.data());
       windowLength_ = length;
     }
-    double x[kPlanGranule];
+    double x[kCoarseGranule];
     double energy = 0;
     for (std::uint32_t i = 0; i < length; ++i) {
       const double v = t[begin + i];
@@ -220,16 +225,16 @@ void FramePlanner::EstimateEnd(std::uint32_t end, std::uint32_t n) {
   std::uint32_t starts = 0;
   while (starts < spanCount_ && spans_[starts] <= end) ++starts;
   const std::uint32_t lanes = starts * signals_;
-  const std::uint32_t stop = std::min(n, end * kPlanGranule);
+  const std::uint32_t stop = std::min(n, end * granule_);
   // Every segment shares the last granule: the shortest bounds the order.
-  const std::uint32_t shortest = stop - (end - 1) * kPlanGranule;
+  const std::uint32_t shortest = stop - (end - 1) * granule_;
   const std::uint32_t order = std::min(maxOrder_, shortest > 1 ? shortest - 1 : 0);
   const std::size_t size = static_cast<std::size_t>(lags) * lanes;
   if (forward_.size() < size) {
     forward_.resize(size);
     backward_.resize(size);
     errors_.resize(size);
-    reflections_.resize(lanes);
+    reflections_.resize(2 * static_cast<std::size_t>(lanes));
   }
   for (std::uint32_t span = 0; span < starts; ++span) {
     const std::uint32_t start = end - spans_[span];
@@ -250,7 +255,7 @@ void FramePlanner::EstimateEnd(std::uint32_t end, std::uint32_t n) {
   segments_.resize(starts);
   for (std::uint32_t span = 0; span < starts; ++span) {
     const std::uint32_t start = end - spans_[span];
-    const std::uint32_t length = stop - start * kPlanGranule;
+    const std::uint32_t length = stop - start * granule_;
     Frame& frame = segments_[span].frame;
     frame.n = length;
     double bits[4] = {};
@@ -301,11 +306,11 @@ void FramePlanner::EstimateEnd(std::uint32_t end, std::uint32_t n) {
 }
 
 void FramePlanner::Plan(const std::vector<std::vector<std::int32_t>>& samples, std::uint32_t n) {
-  granules_ = (n + kPlanGranule - 1) / kPlanGranule;
+  granules_ = (n + granule_ - 1) / granule_;
   if (granules_ > capacity_) {
     capacity_ = granules_;
     const std::size_t lags = kLpcMaxOrder + 1;
-    unfiltered_.resize(static_cast<std::size_t>(capacity_) * kPlanGranule);
+    unfiltered_.resize(static_cast<std::size_t>(capacity_) * granule_);
     correlations_.resize(static_cast<std::size_t>(signals_) * (capacity_ + 1) * lags);
     fixedSums_.resize(static_cast<std::size_t>(signals_) * (capacity_ + 1) * kFixedPredictors);
     energies_.resize(static_cast<std::size_t>(signals_) * (capacity_ + 1));

@@ -1,8 +1,7 @@
 // Where the higher levels cut a block of 16-bit samples into frames, chosen by
 // estimate instead of by coding every cut for real.
 //
-// The block is seen in granules of 384 samples (a twelfth of the largest
-// frame). Per signal and granule, one pass gathers the autocorrelation of the
+// The samples are seen in granules of 96 or 192 samples. Per signal and granule, one pass gathers the autocorrelation of the
 // samples without the decoder's post-filter (the linear predictor's input)
 // and the magnitude sums of the fixed predictors' residuals. Both add up over
 // granules, so any run of granules gets its Levinson-Durbin errors and fixed
@@ -18,7 +17,6 @@
 
 namespace lbx {
 
-inline constexpr std::uint32_t kPlanGranule = 192;
 
 // Channel A and B of each stereo mode among the signals left, right, side and
 // mid: left right, left side, right side, mid side.
@@ -39,8 +37,8 @@ double EstimateRiceBits(double sum, std::uint32_t n);
 class FramePlanner {
  public:
   // signals: 4 (left, right, side, mid) when stereo, else the channels;
-  // everyLength: frames of every multiple of the granule, else of fewer.
-  FramePlanner(std::uint32_t signals, bool stereo, std::uint32_t maxOrder, bool everyLength);
+  // fine: granules of 96 samples and more frame lengths, else of 192.
+  FramePlanner(std::uint32_t signals, bool stereo, std::uint32_t maxOrder, bool fine);
 
   // Plans a run of n samples of every signal (at least 1): fills Frames()
   // with the lengths, in order, none longer than 4608.
@@ -61,6 +59,7 @@ class FramePlanner {
   // (and is at most 4608 long) into segments_, by its start.
   void EstimateEnd(std::uint32_t end, std::uint32_t n);
 
+  std::uint32_t granule_;
   const std::uint32_t* spans_;  // the frame lengths tried, in granules
   std::uint32_t spanCount_;
   std::uint32_t signals_;

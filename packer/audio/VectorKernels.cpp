@@ -57,24 +57,28 @@ using audio::ToUnsigned;
 // lanes overlap instead of waiting on each other.
 [[gnu::always_inline]] inline void SchurBody(double* forward, double* backward, std::uint32_t lanes,
                                              std::uint32_t order, double* errors, double* k) {
-  for (std::uint32_t l = 0; l < lanes; ++l) errors[l] = backward[l];
+  // k[l] is 1 while lane l lives, then 0; the steps go to the back half.
+  double* step = k + lanes;
+  for (std::uint32_t l = 0; l < lanes; ++l) {
+    errors[l] = backward[l];
+    k[l] = 1;
+  }
   for (std::uint32_t m = 0; m < order; ++m) {
     const double* next = forward + static_cast<std::size_t>(m + 1) * lanes;
     for (std::uint32_t l = 0; l < lanes; ++l) {
-      // k[l] is NaN once the lane has failed, so that it stays failed.
       const double reflection = -next[l] / backward[l];
-      const bool valid = reflection > -1 && reflection < 1 && k[l] == k[l];
-      k[l] = valid ? reflection : __builtin_nan("");
+      const bool valid = reflection > -1 && reflection < 1 && k[l] != 0;
+      k[l] = valid ? 1.0 : 0.0;
+      step[l] = valid ? reflection : 0.0;
     }
     for (std::uint32_t i = 0; i < order - m; ++i) {
       double* f = forward + static_cast<std::size_t>(m + 1 + i) * lanes;
       double* b = backward + static_cast<std::size_t>(i) * lanes;
       for (std::uint32_t l = 0; l < lanes; ++l) {
-        const double step = k[l] == k[l] ? k[l] : 0.0;
         const double high = f[l];
         const double low = b[l];
-        f[l] = high + low * step;
-        b[l] = low + high * step;
+        f[l] = high + low * step[l];
+        b[l] = low + high * step[l];
       }
     }
     double* e = errors + static_cast<std::size_t>(m + 1) * lanes;
@@ -121,12 +125,11 @@ void LinearResiduals(const std::int32_t* t, std::uint32_t n, const std::int32_t*
 }
 
 void SchurErrors(double* forward, double* backward, std::uint32_t lanes, std::uint32_t order, double* errors,
-                 double* reflections) {
-  for (std::uint32_t l = 0; l < lanes; ++l) reflections[l] = 0;
+                 double* scratch) {
 #ifdef LBX_AUDIO_AVX2
-  if (HasAvx2()) return SchurAvx2(forward, backward, lanes, order, errors, reflections);
+  if (HasAvx2()) return SchurAvx2(forward, backward, lanes, order, errors, scratch);
 #endif
-  SchurBody(forward, backward, lanes, order, errors, reflections);
+  SchurBody(forward, backward, lanes, order, errors, scratch);
 }
 
 }  // namespace lbx

@@ -23,8 +23,9 @@ inline constexpr std::uint32_t kResidualReadPast = 64;
 // backward hold lag i of lane l at [i * lanes + l] (both start as the
 // correlations, and are used up). errors[p * lanes + l] becomes the error
 // energy after order p (p = 0 to order). A lane whose recursion fails (a
-// reflection outside (-1, 1), or no energy) keeps its last error.
+// reflection outside (-1, 1), or no energy) keeps its last error. scratch
+// holds 2 * lanes values.
 void SchurErrors(double* forward, double* backward, std::uint32_t lanes, std::uint32_t order, double* errors,
-                 double* reflections);
+                 double* scratch);
 
 }  // namespace lbx
