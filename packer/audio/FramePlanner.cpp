@@ -24,6 +24,9 @@ static_assert(kFineSpans[0] == 1 && kFineSpans[sizeof kFineSpans / sizeof kFineS
 static_assert(kCoarseSpans[0] == 1 &&
               kCoarseSpans[sizeof kCoarseSpans / sizeof kCoarseSpans[0] - 1] * kCoarseGranule == kMaxFrame);
 
+// Frames up to this long are estimated up to this order.
+constexpr std::uint32_t kShortFrame = 768;
+constexpr std::uint32_t kShortFrameOrder = 16;
 constexpr std::uint32_t kFixedPredictors = 4;
 // Bits of the fields around the residuals: predictor flag and choice, the
 // Rice flag and parameter; a linear predictor adds order, width, shift and
@@ -250,7 +253,15 @@ void FramePlanner::EstimateEnd(std::uint32_t end, std::uint32_t n) {
       backward_[lane] *= 1.0 + 1e-9;
     }
   }
-  SchurErrors(forward_.data(), backward_.data(), lanes, order, errors_.data(), reflections_.data());
+  // Short frames cannot pay for many coefficients: their lanes (the first)
+  // stop at a lower order.
+  std::uint32_t shortLanes = 0;
+  while (shortLanes < starts && spans_[shortLanes] * granule_ <= kShortFrame) ++shortLanes;
+  shortLanes *= signals_;
+  const std::uint32_t shortOrder = std::min(order, kShortFrameOrder);
+  SchurErrors(forward_.data(), backward_.data(), shortLanes, lanes, shortOrder, errors_.data(), reflections_.data());
+  SchurErrors(forward_.data() + shortLanes, backward_.data() + shortLanes, lanes - shortLanes, lanes, order,
+              errors_.data() + shortLanes, reflections_.data() + 2 * shortLanes);
 
   segments_.resize(starts);
   for (std::uint32_t span = 0; span < starts; ++span) {
@@ -277,9 +288,11 @@ void FramePlanner::EstimateEnd(std::uint32_t end, std::uint32_t n) {
       std::uint32_t reached = 0;
       errors[0] = energy;
       if (r0 > 0) {
+        reached = lane < shortLanes ? shortOrder : order;
         const double scale = energy / r0;
-        for (std::uint32_t p = 1; p <= order; ++p) errors[p] = errors_[static_cast<std::size_t>(p) * lanes + lane] * scale;
-        reached = order;
+        for (std::uint32_t p = 1; p <= reached; ++p) {
+          errors[p] = errors_[static_cast<std::size_t>(p) * lanes + lane] * scale;
+        }
       }
       const double* lpcLead = lpcLeads_.data() + (static_cast<std::size_t>(s) * capacity_ + start) * lags;
       const double* fixedLead =

@@ -56,7 +56,7 @@ using audio::ToUnsigned;
 // Each stage is a loop over the lanes without a chain: the divisions of many
 // lanes overlap instead of waiting on each other.
 [[gnu::always_inline]] inline void SchurBody(double* forward, double* backward, std::uint32_t lanes,
-                                             std::uint32_t order, double* errors, double* k) {
+                                             std::uint32_t stride, std::uint32_t order, double* errors, double* k) {
   // k[l] is 1 while lane l lives, then 0; the steps go to the back half.
   double* step = k + lanes;
   for (std::uint32_t l = 0; l < lanes; ++l) {
@@ -64,7 +64,7 @@ using audio::ToUnsigned;
     k[l] = 1;
   }
   for (std::uint32_t m = 0; m < order; ++m) {
-    const double* next = forward + static_cast<std::size_t>(m + 1) * lanes;
+    const double* next = forward + static_cast<std::size_t>(m + 1) * stride;
     for (std::uint32_t l = 0; l < lanes; ++l) {
       const double reflection = -next[l] / backward[l];
       const bool valid = reflection > -1 && reflection < 1 && k[l] != 0;
@@ -72,8 +72,8 @@ using audio::ToUnsigned;
       step[l] = valid ? reflection : 0.0;
     }
     for (std::uint32_t i = 0; i < order - m; ++i) {
-      double* f = forward + static_cast<std::size_t>(m + 1 + i) * lanes;
-      double* b = backward + static_cast<std::size_t>(i) * lanes;
+      double* f = forward + static_cast<std::size_t>(m + 1 + i) * stride;
+      double* b = backward + static_cast<std::size_t>(i) * stride;
       for (std::uint32_t l = 0; l < lanes; ++l) {
         const double high = f[l];
         const double low = b[l];
@@ -81,7 +81,7 @@ using audio::ToUnsigned;
         b[l] = low + high * step[l];
       }
     }
-    double* e = errors + static_cast<std::size_t>(m + 1) * lanes;
+    double* e = errors + static_cast<std::size_t>(m + 1) * stride;
     for (std::uint32_t l = 0; l < lanes; ++l) e[l] = backward[l];
   }
 }
@@ -98,8 +98,9 @@ __attribute__((target("avx2"))) void ResidualsAvx2(const std::int32_t* t, std::u
   ResidualsBody(t, n, coefficients, order, shift, r);
 }
 __attribute__((target("avx2"))) void SchurAvx2(double* forward, double* backward, std::uint32_t lanes,
-                                                std::uint32_t order, double* errors, double* k) {
-  SchurBody(forward, backward, lanes, order, errors, k);
+                                                std::uint32_t stride, std::uint32_t order, double* errors,
+                                                double* k) {
+  SchurBody(forward, backward, lanes, stride, order, errors, k);
 }
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
@@ -124,12 +125,12 @@ void LinearResiduals(const std::int32_t* t, std::uint32_t n, const std::int32_t*
   ResidualsBody(t, n, coefficients, order, shift, r);
 }
 
-void SchurErrors(double* forward, double* backward, std::uint32_t lanes, std::uint32_t order, double* errors,
-                 double* scratch) {
+void SchurErrors(double* forward, double* backward, std::uint32_t lanes, std::uint32_t stride, std::uint32_t order,
+                 double* errors, double* scratch) {
 #ifdef LBX_AUDIO_AVX2
-  if (HasAvx2()) return SchurAvx2(forward, backward, lanes, order, errors, scratch);
+  if (HasAvx2()) return SchurAvx2(forward, backward, lanes, stride, order, errors, scratch);
 #endif
-  SchurBody(forward, backward, lanes, order, errors, scratch);
+  SchurBody(forward, backward, lanes, stride, order, errors, scratch);
 }
 
 }  // namespace lbx

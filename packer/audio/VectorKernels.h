@@ -20,12 +20,12 @@ void LinearResiduals(const std::int32_t* t, std::uint32_t n, const std::int32_t*
 inline constexpr std::uint32_t kResidualReadPast = 64;
 
 // Schur's recursion for many autocorrelations side by side: forward and
-// backward hold lag i of lane l at [i * lanes + l] (both start as the
-// correlations, and are used up). errors[p * lanes + l] becomes the error
+// backward hold lag i of lane l at [i * stride + l] (both start as the
+// correlations, and are used up). errors[p * stride + l] becomes the error
 // energy after order p (p = 0 to order). A lane whose recursion fails (a
 // reflection outside (-1, 1), or no energy) keeps its last error. scratch
 // holds 2 * lanes values.
-void SchurErrors(double* forward, double* backward, std::uint32_t lanes, std::uint32_t order, double* errors,
-                 double* scratch);
+void SchurErrors(double* forward, double* backward, std::uint32_t lanes, std::uint32_t stride, std::uint32_t order,
+                 double* errors, double* scratch);
 
 }  // namespace lbx
