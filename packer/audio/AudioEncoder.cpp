@@ -48,7 +48,7 @@ class FrameWriter {
         coder_(search_),
         samples_(stereo_ ? 4 : channels),
         codings_(stereo_ ? 4 : channels),
-        planner_(stereo_ ? 4 : channels, stereo_, search_.planOrder, search_.everyLength) {
+        planner_(stereo_ ? 4 : channels, stereo_, search_.planOrder, search_.fineFrames) {
     for (std::vector<std::int32_t>& s : samples_) s.resize(BlockSamples());
   }
 

@@ -7,6 +7,7 @@
 #include "codecs/audio/ChannelFrame.h"
 #include "codecs/audio/OrderSelector.h"
 #include "codecs/audio/SampleArithmetic.h"
+#include "packer/audio/FramePlanner.h"
 #include "packer/audio/VectorKernels.h"
 
 namespace lbx {
@@ -30,16 +31,16 @@ constexpr std::uint32_t kLpcFieldBits = 1 + 5 + 6 + 4 + 1;  // flag, order, widt
 constexpr AudioSearch kLevels[9] = {
     // lpc, max order, windows, order trials, first shift, shift trials, pre-filter, exhaustive,
     // order selector, stereo trials, adaptive margin, frame lengths, pruned, candidates,
-    // plan order, every length
+    // plan order, fine frames
     {false, 0, 0, 0, 0, 0, false, false, true, 4, -1, 1, {1536}},
     {true, 8, 1, 1, 9, 1, false, false, false, 1, -1, 1, {1536}},
     {true, 12, 1, 1, 9, 1, false, false, false, 1, -1, 1, {1536}},
     {true, 14, 1, 1, 9, 1, false, false, false, 1, -1, 1, {1536}},
     {true, 16, 1, 1, 9, 1, false, false, false, 1, -1, 1, {1536}},
     {true, 16, 1, 1, 10, 2, false, false, false, 1, 1.0, 1, {4608}, true, 1, 16, false},
-    {true, 24, 2, 2, 10, 3, false, false, true, 1, 1.0, 1, {4608}, true, 2, 24, false},
-    {true, 32, 3, 2, 10, 4, false, false, true, 1, 1.0, 1, {4608}, true, 2, 32, false},
-    {true, 32, 5, 3, 10, 6, false, false, true, 1, 1.0, 1, {4608}, true, 3, 32, true},
+    {true, 32, 3, 2, 10, 4, false, false, true, 1, 1.0, 1, {4608}, true, 2, 20, false},
+    {true, 32, 2, 2, 10, 4, false, false, true, 1, 1.0, 1, {4608}, true, 2, 16, true},
+    {true, 32, 5, 3, 10, 6, false, false, true, 1, 1.0, 1, {4608}, true, 3, 20, true},
 };
 
 // x[-3] to x[-1] are 0 (the frame starts from silence).
@@ -248,7 +249,8 @@ std::uint32_t ChannelCoder::RankOrders(std::uint32_t n, std::uint32_t* ranked, s
     const double variance = std::max(candidates_.errors[p] / candidates_.errors[0] * meanSquare, 0.25);
     const double deviation = std::sqrt(variance);
     const double perSample = 0.5 * std::log2(variance) + 1.5;
-    estimates[p] = (n - p) * perSample + p * (16 + perSample) + leading / deviation;
+    estimates[p] = search_.pruned ? EstimateLpcBits(variance, p, leading, n)
+                                  : (n - p) * perSample + p * (16 + perSample) + leading / deviation;
   }
   for (std::uint32_t p = 1; p <= orders; ++p) ranked[p - 1] = p;
   const std::uint32_t trials = std::min(search_.orderTrials, orders);

@@ -43,7 +43,7 @@ struct AudioSearch {
   bool pruned = false;
   std::uint32_t candidates = 2;  // codings that get the adaptive walk
   std::uint32_t planOrder = 32;  // the largest order the frame estimates look at
-  bool everyLength = false;      // the planner tries every frame length, not a few
+  bool fineFrames = false;       // the planner cuts frames in steps of 96 samples, not 192
 };
 
 // Level 1 to 9.

@@ -128,14 +128,17 @@ double EstimateSignalBits(const double* errors, std::uint32_t maxOrder, const st
     best = std::min(best, bits);
   }
   if (maxOrder == 0 || !(errors[0] > 0)) return best;
-  static const VarianceTable table;
   const double inverseN = 1.0 / n;
   for (std::uint32_t p = 1; p <= maxOrder && p < n; p += p < 8 ? 1 : 2) {
-    const VarianceTable::Entry& e = table.Find(errors[p] * inverseN);
-    const double bits = kLpcFieldBits + p * kCoefficientBits + LeadBits(lpcLeads[p], p, e.k) + (n - p) * e.bits;
-    best = std::min(best, bits);
+    best = std::min(best, EstimateLpcBits(errors[p] * inverseN, p, lpcLeads[p], n));
   }
   return best;
+}
+
+double EstimateLpcBits(double variance, std::uint32_t order, double lead, std::uint32_t n) {
+  static const VarianceTable table;
+  const VarianceTable::Entry& e = table.Find(variance);
+  return kLpcFieldBits + order * kCoefficientBits + LeadBits(lead, order, e.k) + (n - order) * e.bits;
 }
 
 FramePlanner::FramePlanner(std::uint32_t signals, bool stereo, std::uint32_t maxOrder, bool fine)

@@ -29,6 +29,11 @@ inline constexpr std::uint32_t kStereoPairs[4][2] = {{0, 1}, {0, 2}, {1, 2}, {3,
 double EstimateSignalBits(const double* errors, std::uint32_t maxOrder, const std::uint64_t* fixedSums,
                           const double* fixedLeads, const double* lpcLeads, std::uint32_t n);
 
+// The estimated bits of a linear predictor of this order over n samples whose
+// error has this variance, and whose first `order` samples (the residuals
+// that start from silence) have magnitudes summing to lead.
+double EstimateLpcBits(double variance, std::uint32_t order, double lead, std::uint32_t n);
+
 // The estimated bits of Rice-coded residuals whose magnitudes sum to sum over
 // n, and the parameter.
 double EstimateRiceBits(double sum, std::uint32_t n, std::uint32_t* parameter);
