@@ -17,7 +17,7 @@ namespace lbx {
 namespace {
 
 constexpr std::uint32_t kFrameSamples = Method5Decoder::kFrameSamples;
-constexpr std::uint32_t kPlannedRun = 64 * kFrameSamples;
+constexpr std::uint32_t kPlannedRun = 16 * kFrameSamples;
 constexpr std::uint32_t kLevelTryingOneChannel = 6;
 constexpr std::uint32_t kStereoModes = 4;
 constexpr const std::uint32_t (&kPairs)[kStereoModes][2] = kStereoPairs;

@@ -324,9 +324,12 @@ std::uint64_t ChannelCoder::Rank(std::uint32_t n, std::uint64_t fieldBits, const
   worst.fieldBits = fieldBits;
   worst.rice = rice;
   worst.bits = bits;
+  worst.fixedBits = fieldBits + rice.bits;
   worst.residuals.swap(trial_);
   trial_.resize(ChannelFrame::kMaxSamples);
-  for (std::size_t c = pool_.size() - 1; c > 0 && pool_[c].bits < pool_[c - 1].bits; --c) std::swap(pool_[c], pool_[c - 1]);
+  for (std::size_t c = pool_.size() - 1; c > 0 && pool_[c].bits < pool_[c - 1].bits; --c) {
+    std::swap(pool_[c], pool_[c - 1]);
+  }
   return bits;
 }
 
@@ -420,7 +423,7 @@ void ChannelCoder::CodePruned(const std::int32_t* samples, std::uint32_t n, Chan
   // The adaptive code for the best few.
   best->bits = UINT64_MAX;
   best->settled = true;
-  best->fixedCodeBits = pool_[0].bits;
+  best->fixedCodeBits = pool_[0].fixedBits;
   best->residuals.resize(ChannelFrame::kMaxSamples);
   for (Candidate& c : pool_) {
     if (c.bits == UINT64_MAX) break;

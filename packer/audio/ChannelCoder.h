@@ -95,10 +95,14 @@ class ChannelCoder {
     ChannelCoding fields;
     std::uint64_t fieldBits = 0;
     RiceChoice rice;
+    // What it is ranked by: its fields and the smaller of the fixed Rice
+    // code and the estimate of the adaptive one.
     std::uint64_t bits = UINT64_MAX;
+    std::uint64_t fixedBits = UINT64_MAX;
     std::vector<std::int32_t> residuals;
   };
-  // Ranks trial_ against the pool; returns its bits.
+  // Ranks trial_ against the pool (the best few are kept, best first);
+  // returns what it is ranked by.
   std::uint64_t Rank(std::uint32_t n, std::uint64_t fieldBits, const ChannelCoding& fields);
   std::uint64_t RankLpc(std::uint32_t n, const double* weights, std::uint32_t order, std::uint32_t shift,
                         bool preFilter, ChannelCoding* fields);

@@ -20,7 +20,8 @@ constexpr std::uint32_t kFineSpans[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 
                                         15, 16, 18, 20, 22, 24, 26, 28, 30, 32, 36, 40, 44, 48};
 constexpr std::uint32_t kCoarseGranule = 192;
 constexpr std::uint32_t kCoarseSpans[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16, 20, 24};
-static_assert(kFineSpans[0] == 1 && kFineSpans[sizeof kFineSpans / sizeof kFineSpans[0] - 1] * kFineGranule == kMaxFrame);
+static_assert(kFineSpans[0] == 1 &&
+              kFineSpans[sizeof kFineSpans / sizeof kFineSpans[0] - 1] * kFineGranule == kMaxFrame);
 static_assert(kCoarseSpans[0] == 1 &&
               kCoarseSpans[sizeof kCoarseSpans / sizeof kCoarseSpans[0] - 1] * kCoarseGranule == kMaxFrame);
 
@@ -30,7 +31,8 @@ constexpr std::uint32_t kShortFrameOrder = 16;
 constexpr std::uint32_t kFixedPredictors = 4;
 // Bits of the fields around the residuals: predictor flag and choice, the
 // Rice flag and parameter; a linear predictor adds order, width, shift and
-// pre-filter flag, and about this many bits per coefficient.
+// pre-filter flag, and its coefficients: counted wider than they are, since
+// the error energies promise more of every further order than it gives.
 constexpr double kFixedFieldBits = 1 + 3 + 1 + 4;
 constexpr double kLpcFieldBits = 1 + 5 + 6 + 4 + 1 + 1 + 4;
 constexpr double kCoefficientBits = 20;

@@ -1,13 +1,16 @@
-// Where the higher levels cut a block of 16-bit samples into frames, chosen by
+// Where the higher levels cut a run of 16-bit samples into frames, chosen by
 // estimate instead of by coding every cut for real.
 //
-// The samples are seen in granules of 96 or 192 samples. Per signal and granule, one pass gathers the autocorrelation of the
-// samples without the decoder's post-filter (the linear predictor's input)
-// and the magnitude sums of the fixed predictors' residuals. Both add up over
-// granules, so any run of granules gets its Levinson-Durbin errors and fixed
-// costs without another pass over the samples; a shortest-path search over
-// the granule boundaries then picks the frames whose estimated bits are
-// fewest. With stereo signals, each frame also ranks the four decorrelations.
+// The run is seen in granules of 96 or 192 samples. Per signal and granule,
+// one pass gathers the autocorrelation of the samples without the decoder's
+// post-filter (the linear predictor's input), under a tapered window, and the
+// magnitude sums of the fixed predictors' residuals. Both add up over
+// granules, so any run of granules gets its prediction errors (Schur's
+// recursion) and fixed costs without another pass over the samples; a
+// shortest-path search over the granule boundaries then picks the frames
+// whose estimated bits are fewest. A frame may start on any granule, not only
+// every 4608 samples. With stereo signals, each frame also ranks the four
+// decorrelations.
 #pragma once
 
 #include <cstdint>

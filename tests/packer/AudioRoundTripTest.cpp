@@ -114,10 +114,10 @@ TEST(AudioRoundTripTest, EveryCaseComesBackAtEveryLevel) {
 }
 
 TEST(AudioRoundTripTest, PlannedFramesCrossTheRunsTheyArePlannedIn) {
-  // The planning levels take the samples in runs of 64 frames of 4608; a
+  // The planning levels take the samples in runs of 16 frames of 4608; a
   // file longer than one run, ending in a short frame.
   AudioPass pass;
-  const Bytes file = MakeWav({1, 16}, MakeSamples(Signal::Steps, 64 * 4608 + 1000, 1, 16, 3));
+  const Bytes file = MakeWav({1, 16}, MakeSamples(Signal::Steps, 16 * 4608 + 1000, 1, 16, 3));
   AudioLayout layout;
   ASSERT_EQ(FindWavLayout(file, &layout), "");
   AudioEncoderOptions options;
