@@ -308,10 +308,11 @@ void ChannelCoder::TryLpc(std::uint32_t n, const double* weights, ChannelCoding*
 }
 
 std::uint64_t ChannelCoder::Rank(std::uint32_t n, std::uint64_t fieldBits, const ChannelCoding& fields) {
-  const RiceChoice rice = ChooseFixedRice(trial_.data(), n, search_.exhaustiveRice);
   // Ranked by the smaller of the fixed code and the estimate of the
   // adaptive one, which follows the magnitudes as they change.
-  const std::uint64_t bits = fieldBits + std::min(rice.bits, EstimateAdaptiveRiceBits(trial_.data(), n));
+  std::uint64_t adaptive;
+  const RiceChoice rice = RankRice(trial_.data(), n, &adaptive);
+  const std::uint64_t bits = fieldBits + std::min(rice.bits, adaptive);
   Candidate& worst = pool_.back();
   if (bits >= worst.bits) return bits;
   worst.fields.lpc = fields.lpc;

@@ -115,6 +115,8 @@ class VarianceTable {
   Entry entries_[kSteps];
 };
 
+const VarianceTable kVarianceTable;
+
 }  // namespace
 
 double EstimateSignalBits(const double* errors, std::uint32_t maxOrder, const std::uint64_t* fixedSums,
@@ -122,15 +124,16 @@ double EstimateSignalBits(const double* errors, std::uint32_t maxOrder, const st
   // A frame starts from silence: its first residuals are about the samples
   // themselves, and they cost the unary quotient of the frame's parameter.
   double best = 1e300;
+  const double inverseN = 1.0 / n;
   for (std::uint32_t p = 0; p < kFixedPredictors; ++p) {
     const std::uint32_t lead = std::min(p, n);
-    std::uint32_t k;
-    const double body = EstimateRiceBits(static_cast<double>(fixedSums[p]), n, &k);
-    const double bits = kFixedFieldBits + body + LeadBits(fixedLeads[p], lead, k) - lead * (2.0 + k);
+    // The table by the variance whose mean magnitude this is.
+    const double mean = static_cast<double>(fixedSums[p]) * inverseN * (1 / kMagnitudePerDeviation);
+    const VarianceTable::Entry& e = kVarianceTable.Find(mean * mean);
+    const double bits = kFixedFieldBits + n * e.bits + LeadBits(fixedLeads[p], lead, e.k) - lead * (2.0 + e.k);
     best = std::min(best, bits);
   }
   if (maxOrder == 0 || !(errors[0] > 0)) return best;
-  const double inverseN = 1.0 / n;
   for (std::uint32_t p = 1; p <= maxOrder && p < n; p += p < 8 ? 1 : 2) {
     best = std::min(best, EstimateLpcBits(errors[p] * inverseN, p, lpcLeads[p], n));
   }
@@ -138,8 +141,7 @@ double EstimateSignalBits(const double* errors, std::uint32_t maxOrder, const st
 }
 
 double EstimateLpcBits(double variance, std::uint32_t order, double lead, std::uint32_t n) {
-  static const VarianceTable table;
-  const VarianceTable::Entry& e = table.Find(variance);
+  const VarianceTable::Entry& e = kVarianceTable.Find(variance);
   return kLpcFieldBits + order * kCoefficientBits + LeadBits(lead, order, e.k) + (n - order) * e.bits;
 }
 

@@ -35,6 +35,13 @@ TEST(AudioCodingTest, RiceBitCountsAreTheBitsWritten) {
       LzBitWriter out;
       WriteResiduals(out, r.data(), static_cast<std::uint32_t>(r.size()), fixed);
       EXPECT_EQ(out.BitCount(), fixed.bits);
+      // The ranking's fixed choice is the non-exhaustive one.
+      std::uint64_t estimate = 0;
+      const RiceChoice ranked = RankRice(r.data(), static_cast<std::uint32_t>(r.size()), &estimate);
+      if (!exhaustive) {
+        EXPECT_EQ(ranked.bits, fixed.bits);
+      }
+      EXPECT_GT(estimate, 2 * r.size());
 
       RiceChoice adaptive;
       adaptive.adaptive = true;
