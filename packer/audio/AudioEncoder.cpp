@@ -9,6 +9,7 @@
 #include "crypto/Crc32.h"
 #include "packer/audio/ByteSampleCoder.h"
 #include "packer/audio/ChannelCoder.h"
+#include "packer/audio/FramePlanner.h"
 #include "packer/lz/LzBitWriter.h"
 
 namespace lbx {
@@ -16,10 +17,10 @@ namespace lbx {
 namespace {
 
 constexpr std::uint32_t kFrameSamples = Method5Decoder::kFrameSamples;
+constexpr std::uint32_t kPlannedRun = 16 * kFrameSamples;
+constexpr std::uint32_t kLevelTryingOneChannel = 6;
 constexpr std::uint32_t kStereoModes = 4;
-// Channel A and B of each mode among left, right, side and mid: left right,
-// left side, right side, mid side.
-constexpr std::uint32_t kPairs[kStereoModes][2] = {{0, 1}, {0, 2}, {1, 2}, {3, 2}};
+constexpr const std::uint32_t (&kPairs)[kStereoModes][2] = kStereoPairs;
 
 void PutBytes(LzBitWriter& out, const std::uint8_t* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) out.PutByte(bytes[i]);
@@ -46,13 +47,22 @@ class FrameWriter {
         search_(AudioSearchForLevel(options.level)),
         coder_(search_),
         samples_(stereo_ ? 4 : channels),
-        codings_(stereo_ ? 4 : channels) {
-    for (std::vector<std::int32_t>& s : samples_) s.resize(kFrameSamples);
+        codings_(stereo_ ? 4 : channels),
+        planner_(stereo_ ? 4 : channels, stereo_, search_.planOrder, search_.fineFrames) {
+    for (std::vector<std::int32_t>& s : samples_) s.resize(BlockSamples());
   }
 
-  // Up to kFrameSamples samples per channel from the interleaved bytes, as
+  // The samples per channel that WriteBlock takes at most: one frame's, or
+  // with planned frames a run of many, which frames may cross anywhere.
+  std::uint32_t BlockSamples() const { return search_.pruned ? kPlannedRun : kFrameSamples; }
+
+  // Up to BlockSamples() samples per channel from the interleaved bytes, as
   // the frames of whichever length in the search codes them smallest.
   void WriteBlock(LzBitWriter& out, const std::uint8_t* bytes, std::uint32_t n) {
+    if (search_.pruned) {
+      WritePlannedBlock(out, bytes, n);
+      return;
+    }
     const std::uint32_t candidates = search_.frameLengthCount;
     plans_.resize(candidates);
     std::uint32_t best = 0;
@@ -78,6 +88,64 @@ class FrameWriter {
   }
 
  private:
+  // The frames the planner cuts, each coded with the pruned search: with
+  // stereo, the signals of the best modes by estimate.
+  void WritePlannedBlock(LzBitWriter& out, const std::uint8_t* bytes, std::uint32_t n) {
+    Deinterleave(bytes, n);
+    planner_.Plan(samples_, n);
+    FramePlan plan;
+    std::uint32_t at = 0;
+    for (const FramePlanner::Frame& frame : planner_.Frames()) {
+      const std::uint32_t length = frame.n;
+      plan.n = length;
+      plan.mode = 0;
+      plan.codings.resize(channels_);
+      if (stereo_) {
+        bool coded[4] = {};
+        std::uint64_t bestBits = UINT64_MAX;
+        const std::uint32_t trials = std::max<std::uint32_t>(1, std::min(search_.stereoTrials, kStereoModes));
+        for (std::uint32_t t = 0; t < trials; ++t) {
+          const std::uint32_t m = frame.modes[t];
+          if (t > 0 && frame.modeBits[m] > frame.modeBits[frame.modes[0]] * 1.05) break;
+          for (const std::uint32_t c : kPairs[m]) {
+            if (coded[c]) continue;
+            coder_.CodePruned(samples_[c].data() + at, length, &codings_[c]);
+            coded[c] = true;
+          }
+        }
+        for (std::uint32_t m = 0; m < kStereoModes; ++m) {
+          if (!coded[kPairs[m][0]] || !coded[kPairs[m][1]]) continue;
+          const std::uint64_t bits = codings_[kPairs[m][0]].bits + codings_[kPairs[m][1]].bits;
+          if (bits < bestBits) {
+            bestBits = bits;
+            plan.mode = m;
+          }
+        }
+        for (std::uint32_t k = 0; k < 2; ++k) std::swap(plan.codings[k], codings_[kPairs[plan.mode][k]]);
+      } else {
+        for (std::uint32_t ch = 0; ch < channels_; ++ch) {
+          coder_.CodePruned(samples_[ch].data() + at, length, &plan.codings[ch]);
+        }
+      }
+      Emit(out, plan);
+      at += length;
+    }
+  }
+
+  void Deinterleave(const std::uint8_t* bytes, std::uint32_t n) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      for (std::uint32_t ch = 0; ch < channels_; ++ch) samples_[ch][i] = Sample16(bytes + 2 * (i * channels_ + ch));
+    }
+    if (!stereo_) return;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      std::int32_t a;
+      std::int32_t b;
+      audio::LeftRightToStereo(3, samples_[0][i], samples_[1][i], &a, &b);
+      samples_[2][i] = b;
+      samples_[3][i] = a;
+    }
+  }
+
   // Codes one frame of n samples per channel without writing it.
   void Plan(const std::uint8_t* bytes, std::uint32_t n, FramePlan* plan) {
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -147,6 +215,7 @@ class FrameWriter {
   ChannelCoder coder_;
   std::vector<std::vector<std::int32_t>> samples_;
   std::vector<ChannelCoding> codings_;
+  FramePlanner planner_;
   std::vector<std::vector<FramePlan>> plans_;  // per frame length tried
   std::uint32_t bestFrames_ = 0;
 };
@@ -168,27 +237,42 @@ ResultCode EncodeAudio(std::span<const std::uint8_t> file, const AudioLayout& la
   for (std::uint32_t f = 0; f < 3; ++f) {
     for (std::uint32_t b = 0; b < 4; ++b) header[4 * f + b] = static_cast<std::uint8_t>(lengths[f] >> (8 * b));
   }
-  header[12] = static_cast<std::uint8_t>(channels);
+  const std::uint8_t* lead = file.data();
+  const std::uint8_t* samples = lead + layout.leadBytes;
+  const std::uint8_t* trail = samples + layout.sampleBytes;
+  // 8-bit samples: the header may declare one channel for any interleaving,
+  // and one predictor and context running across the channels can code
+  // smaller than one per channel (channels that move together); the higher
+  // levels try both.
+  std::uint32_t declared = channels;
+  std::vector<std::uint8_t> coded;
+  if (layout.bitsPerSample == 8) {
+    coded = EncodeByteSamples({samples, layout.sampleBytes}, channels);
+    if (channels > 1 && options.level >= kLevelTryingOneChannel) {
+      std::vector<std::uint8_t> single = EncodeByteSamples({samples, layout.sampleBytes}, 1);
+      if (single.size() < coded.size()) {
+        coded.swap(single);
+        declared = 1;
+      }
+    }
+  }
+  header[12] = static_cast<std::uint8_t>(declared);
   header[13] = static_cast<std::uint8_t>(layout.bitsPerSample);
   header[14] = options.independentStereo && channels == 2 && layout.bitsPerSample == 16 ? 1 : 0;
 
   LzBitWriter out;
   PutBytes(out, header, sizeof header);
-  const std::uint8_t* lead = file.data();
-  const std::uint8_t* samples = lead + layout.leadBytes;
-  const std::uint8_t* trail = samples + layout.sampleBytes;
   PutBytes(out, lead, layout.leadBytes);
   if (layout.bitsPerSample == 16) {
     auto frames = std::make_unique<FrameWriter>(options, channels);
     const std::uint32_t frameUnit = 2 * channels;
     for (std::uint32_t done = 0; done < layout.sampleBytes;) {
       const std::uint32_t left = (layout.sampleBytes - done) / frameUnit;
-      const std::uint32_t n = left < kFrameSamples ? left : kFrameSamples;
+      const std::uint32_t n = left < frames->BlockSamples() ? left : frames->BlockSamples();
       frames->WriteBlock(out, samples + done, n);
       done += n * frameUnit;
     }
   } else {
-    const std::vector<std::uint8_t> coded = EncodeByteSamples({samples, layout.sampleBytes}, channels);
     PutBytes(out, coded.data(), coded.size());
   }
   PutBytes(out, trail, layout.trailBytes);

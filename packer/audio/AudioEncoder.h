@@ -3,10 +3,12 @@
 // verbatim, as one bit stream. The entry's CRC covers the header bytes
 // followed by the file.
 //
-// 16-bit frames hold up to 4608 samples per channel: each block of 4608 is
-// cut into the frames of the length (from those the level tries) that code it
-// smallest; shorter frames cost a header and a fresh start of predictor and
-// Rice parameter, but let the predictor follow the sound more closely. Every
+// 16-bit frames hold up to 4608 samples per channel. Shorter frames cost a
+// header and a fresh start of predictor and Rice parameter, but let the
+// predictor follow the sound more closely. The lower levels cut each block of
+// 4608 into the frames of the length (from those the level tries) that code
+// it smallest; the higher levels let FramePlanner cut long runs into frames
+// of any multiple of its granule by estimate, and code only those. Every
 // channel takes its smallest coding (ChannelCoder), and two channels the
 // stereo decorrelation whose pair codes smallest.
 #pragma once

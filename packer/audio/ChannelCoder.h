@@ -37,6 +37,13 @@ struct AudioSearch {
   // into frames of one of them).
   std::uint32_t frameLengthCount = 1;
   std::uint32_t frameLengths[5] = {1536};
+  // The higher levels: frames cut where the estimates say (FramePlanner),
+  // stereo modes and predictors ranked by estimate or by their fixed Rice
+  // code, and only the best few candidates coded in full (CodePruned).
+  bool pruned = false;
+  std::uint32_t candidates = 2;  // codings that get the adaptive walk
+  std::uint32_t planOrder = 32;  // the largest order the frame estimates look at
+  bool fineFrames = false;       // the planner cuts frames in steps of 96 samples, not 192
 };
 
 // Level 1 to 9.
@@ -69,6 +76,8 @@ class ChannelCoder {
   void CodeFixed(const std::int32_t* samples, std::uint32_t n, ChannelCoding* best);
   void AddLpc(const std::int32_t* samples, std::uint32_t n, ChannelCoding* best);
   void Settle(std::uint32_t n, ChannelCoding* best);
+  // The pruned search of the higher levels.
+  void CodePruned(const std::int32_t* samples, std::uint32_t n, ChannelCoding* best);
 
   static void Write(LzBitWriter& out, const ChannelCoding& coding, std::uint32_t n);
 
@@ -77,6 +86,27 @@ class ChannelCoder {
   void Take(std::uint64_t fieldBits, const ChannelCoding& fields, const RiceChoice& rice, ChannelCoding* best);
   void TryLpcs(const std::int32_t* samples, std::uint32_t n, ChannelCoding* best);
   void TryLpc(std::uint32_t n, const double* weights, ChannelCoding* best);
+  // The orders of candidates_ worth coding, best estimate first; their count.
+  std::uint32_t RankOrders(std::uint32_t n, std::uint32_t* ranked, std::uint32_t* largest);
+  std::uint32_t TopShift(std::uint32_t largest) const;
+
+  // A coding found by the pruned search, with its fixed Rice code.
+  struct Candidate {
+    ChannelCoding fields;
+    std::uint64_t fieldBits = 0;
+    RiceChoice rice;
+    // What it is ranked by: its fields and the smaller of the fixed Rice
+    // code and the estimate of the adaptive one.
+    std::uint64_t bits = UINT64_MAX;
+    std::uint64_t fixedBits = UINT64_MAX;
+    std::vector<std::int32_t> residuals;
+  };
+  // Ranks trial_ against the pool (the best few are kept, best first);
+  // returns what it is ranked by.
+  std::uint64_t Rank(std::uint32_t n, std::uint64_t fieldBits, const ChannelCoding& fields);
+  std::uint64_t RankLpc(std::uint32_t n, const double* weights, std::uint32_t order, std::uint32_t shift,
+                        bool preFilter, ChannelCoding* fields);
+  std::vector<Candidate> pool_;
   const double* Window(std::uint32_t index, std::uint32_t n);
 
   AudioSearch search_;
@@ -84,8 +114,12 @@ class ChannelCoder {
   std::vector<std::int32_t> filtered_;
   std::vector<std::int32_t> unfiltered_;  // the samples without the post-filter
   std::vector<std::int32_t> padded_;      // the samples behind a few zeros
-  std::vector<double> windows_[kLpcWindowCount];
-  std::uint32_t windowLength_[kLpcWindowCount] = {};
+  struct CachedWindow {
+    std::uint32_t n = 0;
+    std::vector<double> weights;
+  };
+  static constexpr std::size_t kCachedWindows = 16;
+  std::vector<CachedWindow> windows_[kLpcWindowCount];
   LpcCandidates candidates_;
 };
 

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "packer/audio/VectorKernels.h"
+
 namespace lbx {
 
 namespace {
@@ -61,17 +63,7 @@ void AnalyseLpc(const std::int32_t* samples, std::uint32_t n, const double* wind
   for (std::uint32_t i = 0; i < n; ++i) x[i] = samples[i] * window[i];
 
   double r[kLpcMaxOrder + 1];
-  for (std::uint32_t lag = 0; lag <= maxOrder; ++lag) {
-    // Four sums side by side: one long chain of additions would wait on
-    // every add's latency.
-    double sums[4] = {0, 0, 0, 0};
-    std::uint32_t i = lag;
-    for (; i + 4 <= n; i += 4) {
-      for (std::uint32_t u = 0; u < 4; ++u) sums[u] += x[i + u] * x[i + u - lag];
-    }
-    for (; i < n; ++i) sums[0] += x[i] * x[i - lag];
-    r[lag] = (sums[0] + sums[1]) + (sums[2] + sums[3]);
-  }
+  Autocorrelate(x, n, maxOrder, r);
   out->maxOrder = 0;
   out->errors[0] = r[0];
   if (!(r[0] > 0)) return;

@@ -35,19 +35,10 @@ void PutResidual(LzBitWriter& out, std::int32_t value, std::uint32_t k) {
 
 }  // namespace
 
-RiceChoice ChooseFixedRice(const std::int32_t* residuals, std::uint32_t n, bool exhaustive) {
-  std::uint32_t low = 0;
-  std::uint32_t high = kLargestFixedK;
-  if (!exhaustive) {
-    // The best parameter sits near log2 of the mean magnitude.
-    std::uint64_t sum = 0;
-    for (std::uint32_t i = 0; i < n; ++i) sum += Magnitude(residuals[i]);
-    const std::uint64_t mean = n == 0 ? 0 : sum / n;
-    const std::uint32_t guess = mean == 0 ? 0 : static_cast<std::uint32_t>(std::bit_width(mean)) - 1;
-    low = guess == 0 ? 0 : guess - 1;
-    if (low + 2 > kLargestFixedK) low = kLargestFixedK - 2;
-    high = low + 2;
-  }
+namespace {
+
+// The best of the parameters low to high by their exact bits.
+RiceChoice BestFixedRice(const std::int32_t* residuals, std::uint32_t n, std::uint32_t low, std::uint32_t high) {
   RiceChoice best;
   best.bits = UINT64_MAX;
   for (std::uint32_t k = low; k <= high; k += 3) {
@@ -74,6 +65,51 @@ RiceChoice ChooseFixedRice(const std::int32_t* residuals, std::uint32_t n, bool 
     }
   }
   return best;
+}
+
+// The three parameters around log2 of the mean magnitude, where the best sits.
+RiceChoice FixedRiceNearMean(const std::int32_t* residuals, std::uint32_t n, std::uint64_t sum) {
+  const std::uint64_t mean = n == 0 ? 0 : sum / n;
+  const std::uint32_t guess = mean == 0 ? 0 : static_cast<std::uint32_t>(std::bit_width(mean)) - 1;
+  std::uint32_t low = guess == 0 ? 0 : guess - 1;
+  if (low + 2 > kLargestFixedK) low = kLargestFixedK - 2;
+  return BestFixedRice(residuals, n, low, low + 2);
+}
+
+constexpr std::uint32_t kAdaptiveRun = 32;
+
+// The estimate of the adaptive code from the magnitude sum of a run.
+std::uint64_t RunBits(std::uint64_t sum, std::uint32_t count) {
+  // The parameter near log2 of the mean; each quotient loses about half a
+  // unit to its floor.
+  const std::uint64_t mean = sum / count;
+  const std::uint32_t k = mean == 0 ? 0 : static_cast<std::uint32_t>(std::bit_width(mean)) - 1;
+  const std::uint64_t loss = k == 0 ? 0 : count / 2;
+  const std::uint64_t quotients = (sum >> k) > loss ? (sum >> k) - loss : 0;
+  return count * (2 + k) + quotients;
+}
+
+}  // namespace
+
+RiceChoice ChooseFixedRice(const std::int32_t* residuals, std::uint32_t n, bool exhaustive) {
+  if (exhaustive) return BestFixedRice(residuals, n, 0, kLargestFixedK);
+  std::uint64_t sum = 0;
+  for (std::uint32_t i = 0; i < n; ++i) sum += Magnitude(residuals[i]);
+  return FixedRiceNearMean(residuals, n, sum);
+}
+
+RiceChoice RankRice(const std::int32_t* residuals, std::uint32_t n, std::uint64_t* adaptiveEstimate) {
+  std::uint64_t bits = 1;
+  std::uint64_t total = 0;
+  for (std::uint32_t start = 0; start < n; start += kAdaptiveRun) {
+    const std::uint32_t count = n - start < kAdaptiveRun ? n - start : kAdaptiveRun;
+    std::uint64_t sum = 0;
+    for (std::uint32_t i = 0; i < count; ++i) sum += Magnitude(residuals[start + i]);
+    bits += RunBits(sum, count);
+    total += sum;
+  }
+  *adaptiveEstimate = bits;
+  return FixedRiceNearMean(residuals, n, total);
 }
 
 std::uint64_t AdaptiveRiceBits(const std::int32_t* residuals, std::uint32_t n) {

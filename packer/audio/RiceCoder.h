@@ -27,6 +27,12 @@ RiceChoice ChooseFixedRice(const std::int32_t* residuals, std::uint32_t n, bool 
 // The exact bits of the adaptive code (flag included).
 std::uint64_t AdaptiveRiceBits(const std::int32_t* residuals, std::uint32_t n);
 
+// The best fixed parameter among the three near the mean's, with its exact
+// bits, and about the bits of the adaptive code without its serial walk (the
+// best fixed parameter of every run of 32 values, from the run's magnitude
+// sum), in one pass less than the two apart.
+RiceChoice RankRice(const std::int32_t* residuals, std::uint32_t n, std::uint64_t* adaptiveEstimate);
+
 // The adaptive flag, the parameter if fixed, and the n residuals.
 void WriteResiduals(LzBitWriter& out, const std::int32_t* residuals, std::uint32_t n, const RiceChoice& choice);
 

@@ -35,6 +35,13 @@ TEST(AudioCodingTest, RiceBitCountsAreTheBitsWritten) {
       LzBitWriter out;
       WriteResiduals(out, r.data(), static_cast<std::uint32_t>(r.size()), fixed);
       EXPECT_EQ(out.BitCount(), fixed.bits);
+      // The ranking's fixed choice is the non-exhaustive one.
+      std::uint64_t estimate = 0;
+      const RiceChoice ranked = RankRice(r.data(), static_cast<std::uint32_t>(r.size()), &estimate);
+      if (!exhaustive) {
+        EXPECT_EQ(ranked.bits, fixed.bits);
+      }
+      EXPECT_GT(estimate, 2 * r.size());
 
       RiceChoice adaptive;
       adaptive.adaptive = true;
@@ -57,13 +64,20 @@ TEST(AudioCodingTest, ChannelCodingBitsAreTheBitsWrittenAtEveryLevel) {
         samples[i] = static_cast<std::int16_t>((*source)[2 * i] | ((*source)[2 * i + 1] << 8));
       }
       ChannelCoder coder(AudioSearchForLevel(level));
-      for (const std::uint32_t n : {4608u, 777u, 3u}) {
-        ChannelCoding coding;
-        coder.Code(samples.data(), n, &coding);
-        LzBitWriter out;
-        ChannelCoder::Write(out, coding, n);
-        EXPECT_EQ(out.BitCount(), coding.bits) << n << " samples, lpc " << coding.lpc;
-        EXPECT_LT(coding.bits, 16u * n + 64);
+      for (const std::uint32_t n : {4608u, 777u, 3u, 1u}) {
+        // The full search of the lower levels and the pruned one of the higher.
+        for (const bool pruned : {false, true}) {
+          ChannelCoding coding;
+          if (pruned) {
+            coder.CodePruned(samples.data(), n, &coding);
+          } else {
+            coder.Code(samples.data(), n, &coding);
+          }
+          LzBitWriter out;
+          ChannelCoder::Write(out, coding, n);
+          EXPECT_EQ(out.BitCount(), coding.bits) << n << " samples, lpc " << coding.lpc << ", pruned " << pruned;
+          EXPECT_LT(coding.bits, 16u * n + 64);
+        }
       }
     }
   }
@@ -95,6 +109,45 @@ TEST(AudioCodingTest, FrameLengthsFollowTheLevel) {
     AudioPackedStream stream;
     ASSERT_EQ(EncodeAudio(silence, layout, options, &stream), kResultOk);
     EXPECT_EQ(StreamBit(stream.bytes, 18 * 8), hasLength) << "level " << level;
+  }
+}
+
+}  // namespace
+}  // namespace lbx::test
+
+#include "packer/audio/FramePlanner.h"
+
+namespace lbx::test {
+namespace {
+
+TEST(AudioCodingTest, PlannedFramesCoverTheRunExactly) {
+  // Every sample in exactly one frame of 1 to 4608, whatever the run's
+  // length and the sound (silence, tones, steps), mono and stereo signals.
+  const std::vector<std::uint8_t> tones = MakeSamples(Signal::Tones, 30000, 1, 16, 7);
+  const std::vector<std::uint8_t> steps = MakeSamples(Signal::Steps, 30000, 1, 16, 8);
+  for (const bool fine : {false, true}) {
+    for (const std::uint32_t signals : {1u, 4u}) {
+      FramePlanner planner(signals, signals == 4, 32, fine);
+      for (const std::uint32_t n : {1u, 5u, 95u, 96u, 97u, 4608u, 4609u, 29999u}) {
+        for (const auto* source : {&tones, &steps}) {
+          std::vector<std::vector<std::int32_t>> samples(signals, std::vector<std::int32_t>(n));
+          for (std::uint32_t s = 0; s < signals; ++s) {
+            for (std::uint32_t i = 0; i < n; ++i) {
+              const std::uint32_t at = (i + 997 * s) % 30000;
+              samples[s][i] = s == 3 ? 0 : static_cast<std::int16_t>((*source)[2 * at] | ((*source)[2 * at + 1] << 8));
+            }
+          }
+          planner.Plan(samples, n);
+          std::uint64_t covered = 0;
+          for (const FramePlanner::Frame& frame : planner.Frames()) {
+            EXPECT_GE(frame.n, 1u);
+            EXPECT_LE(frame.n, 4608u);
+            covered += frame.n;
+          }
+          EXPECT_EQ(covered, n) << "fine " << fine << ", signals " << signals;
+        }
+      }
+    }
   }
 }
 

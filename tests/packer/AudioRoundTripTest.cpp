@@ -86,7 +86,9 @@ const WavCase kCases[] = {
 
 TEST(AudioRoundTripTest, EveryCaseComesBackAtEveryLevel) {
   AudioPass pass;
-  for (const std::uint32_t level : {1u, 5u, 9u}) {
+  // 1 and 5 code every choice for real; 7 and 9 plan the frames by estimate
+  // (in coarse and fine steps) and prune the search.
+  for (const std::uint32_t level : {1u, 5u, 7u, 9u}) {
     for (const WavCase& c : kCases) {
       // The widest search only on the smaller cases: it is there for its own
       // paths, not for more data.
@@ -109,6 +111,18 @@ TEST(AudioRoundTripTest, EveryCaseComesBackAtEveryLevel) {
       EXPECT_LT(packed, c.packedRatio * file.size() + 40);
     }
   }
+}
+
+TEST(AudioRoundTripTest, PlannedFramesCrossTheRunsTheyArePlannedIn) {
+  // The planning levels take the samples in runs of 16 frames of 4608; a
+  // file longer than one run, ending in a short frame.
+  AudioPass pass;
+  const Bytes file = MakeWav({1, 16}, MakeSamples(Signal::Steps, 16 * 4608 + 1000, 1, 16, 3));
+  AudioLayout layout;
+  ASSERT_EQ(FindWavLayout(file, &layout), "");
+  AudioEncoderOptions options;
+  options.level = 6;
+  pass.ExpectBack(file, layout, options);
 }
 
 TEST(AudioRoundTripTest, IndependentStereoAndAnySplitOfTheFile) {
