@@ -14,7 +14,6 @@ namespace lbx {
 namespace {
 
 constexpr std::uint32_t kSliceBytes = 32u << 20;   // entry bytes taken into the buffer at a time
-constexpr std::uint32_t kRegionBytes = 1u << 18;   // positions whose candidates are cached at a time
 constexpr std::uint32_t kGreedyRefresh = 512;      // greedy steps between price refreshes
 // Coded steps between price refreshes of the optimal parse: often at the
 // strong levels (0.3% smaller on programs), less often where speed counts.
@@ -153,12 +152,14 @@ void Method7Encoder::Slide() {
 
 void Method7Encoder::EncodeRange(std::uint32_t from, std::uint32_t to) {
   const std::uint8_t* data = buffer_.data();
+  Method7MatchRun run(finder_, data, from, to, {level_->niceLength, level_->accelerateAfter},
+                      options_.finderThread);
   std::uint32_t p = from;
   std::uint32_t sinceRefresh = kGreedyRefresh;
-  while (p < to) {
-    const std::uint32_t regionEnd = std::min(to, p + kRegionBytes);
-    parser_.FillCache(finder_, data, p, regionEnd, to, level_->niceLength, level_->accelerateAfter);
-    while (p < regionEnd) {
+  while (const Method7MatchCache* cache = run.Next()) {
+    parser_.UseCache(cache);
+    // A step may have carried the parse past the start of this region.
+    while (p < cache->end) {
       if (level_->optimal) {
         // The models move little within a few dozen steps.
         if (sinceRefresh >= (level_->binaryTree ? kStrongRefresh : kFastRefresh)) {
@@ -166,14 +167,12 @@ void Method7Encoder::EncodeRange(std::uint32_t from, std::uint32_t to) {
           sinceRefresh = 0;
         }
         steps_.clear();
-        const std::uint32_t end =
-            parser_.ParseOptimal(data, p, 0, to, coder_.Models(), prices_, coder_.State(), rules_, steps_);
+        parser_.ParseOptimal(data, p, 0, to, coder_.Models(), prices_, coder_.State(), rules_, steps_);
         for (const Method7Step& step : steps_) {
           Emit(step, p);
           p += step.Span();
         }
         sinceRefresh += static_cast<std::uint32_t>(steps_.size());
-        (void)end;
       } else {
         if (++sinceRefresh >= kGreedyRefresh) {
           prices_.Refresh(coder_.Models());

@@ -43,47 +43,6 @@ void ApplyMethod7Step(const Method7Step& step, const std::uint8_t* data, std::ui
   }
 }
 
-void Method7Parser::FillCache(MatchFinder& finder, const std::uint8_t* data, std::uint32_t start, std::uint32_t end,
-                              std::uint32_t dataEnd, std::uint32_t niceLength, std::uint32_t accelerateAfter) {
-  start_ = start;
-  end_ = end;
-  matches_.clear();
-  offsets_.assign(end - start + 1, 0);
-  LzMatch found[MatchFinder::kMaxMatches];
-  std::uint32_t skipUntil = start;
-  LzMatch inherited{0, 0};
-  std::uint32_t inheritedFrom = 0;
-  std::uint32_t inheritedLength = 0;
-  std::uint32_t misses = 0;
-  for (std::uint32_t pos = start; pos < end; ++pos) {
-    offsets_[pos - start] = static_cast<std::uint32_t>(matches_.size());
-    if (pos < skipUntil) {
-      // Inside a long match the finder only inserts; the rest of that match
-      // stands in as the candidate.
-      if (InsertInsideMatch(pos, inheritedFrom, inheritedLength)) finder.Skip(data, pos, dataEnd, 0);
-      if (--inherited.length >= kM7MinLength) matches_.push_back(inherited);
-      continue;
-    }
-    if (misses >= accelerateAfter) {
-      const std::uint32_t step = 1 + ((misses - accelerateAfter) >> 6);
-      if ((pos - start) % step != 0) {
-        ++misses;
-        continue;
-      }
-    }
-    const std::uint32_t count = finder.Find(data, pos, dataEnd, 0, found);
-    matches_.insert(matches_.end(), found, found + count);
-    misses = count == 0 || found[count - 1].length < 4 ? misses + 1 : 0;
-    if (count != 0 && found[count - 1].length >= niceLength) {
-      inherited = found[count - 1];
-      skipUntil = pos + inherited.length;
-      inheritedFrom = pos;
-      inheritedLength = inherited.length;
-    }
-  }
-  offsets_[end - start] = static_cast<std::uint32_t>(matches_.size());
-}
-
 Method7Step Method7Parser::BestStep(const std::uint8_t* data, std::uint32_t pos, std::uint32_t lowest,
                                     std::uint32_t dataEnd, const Method7Models& models, const Method7Prices& prices,
                                     const Method7State& s, std::int64_t literal, std::int64_t* gain) const {
@@ -155,7 +114,7 @@ std::uint32_t Method7Parser::ParseOptimal(const std::uint8_t* data, std::uint32_
                                           const Method7Prices& prices, const Method7State& state,
                                           const Method7ParseRules& rules, std::vector<Method7Step>& steps) {
   const std::uint32_t reach = dataEnd - from;
-  const std::uint32_t settle = std::min({rules.segment, reach, end_ > from ? end_ - from : 1u});
+  const std::uint32_t settle = std::min({rules.segment, reach, cache_->end > from ? cache_->end - from : 1u});
   const std::uint32_t nice = std::max<std::uint32_t>(rules.niceLength, 3);
   const std::uint32_t nodeCount = std::min(reach, settle + 2 * kM7MaxLength + 1) + 1;
   if (nodes_.size() < nodeCount) nodes_.resize(nodeCount);
