@@ -23,16 +23,19 @@ constexpr std::uint32_t kFastRefresh = 64;
 }  // namespace
 
 const Method7Encoder::Level& Method7Encoder::LevelFor(std::uint32_t level) {
-  //                                   depth nice  tree   optimal lazy segment dict accelerate
-  static constexpr Level kLevels[9] = {{4, 16, false, false, 0, 1, 20, 32},
-                                       {8, 24, false, false, 1, 1, 21, 64},
-                                       {2, 16, false, true, 0, 64, 21, 128},
-                                       {3, 16, false, true, 0, 128, 22, 256},
-                                       {4, 16, false, true, 0, 128, 22, 256},
-                                       {6, 32, true, true, 0, 512, 23, 1024},
-                                       {8, 48, true, true, 0, 1024, 23, 2048},
-                                       {12, 64, true, true, 0, 2048, 24, 4096},
-                                       {16, 64, true, true, 0, 2048, 24, 8192}};
+  // The strong levels search deeper and weigh a match, one to three literals
+  // and the same distance again as one step (more literals pay little on
+  // programs), with a window of 32 MiB, as far as distances reach.
+  //                                   depth nice  tree   optimal lazy segment dict accelerate gap
+  static constexpr Level kLevels[9] = {{4, 16, false, false, 0, 1, 20, 32, 0},
+                                       {8, 24, false, false, 1, 1, 21, 64, 0},
+                                       {2, 16, false, true, 0, 64, 21, 128, 0},
+                                       {3, 16, false, true, 0, 128, 22, 256, 0},
+                                       {4, 16, false, true, 0, 128, 22, 256, 0},
+                                       {6, 32, true, true, 0, 512, 23, 1024, 1},
+                                       {12, 64, true, true, 0, 1024, 24, 2048, 2},
+                                       {16, 96, true, true, 0, 2048, 25, 4096, 2},
+                                       {20, 128, true, true, 0, 2048, 25, 8192, 3}};
   return kLevels[std::clamp<std::uint32_t>(level, 1, 9) - 1];
 }
 
@@ -49,7 +52,8 @@ Method7Encoder::Method7Encoder(const Method7EncoderOptions& options) : options_(
   rules_.segment = level_->segment;
   rules_.lazySteps = level_->lazySteps;
   // The combined steps cost a third more time; the chain levels go without.
-  rules_.combined = level_->optimal && level_->binaryTree;
+  rules_.combined = level_->thenGap != 0;
+  rules_.thenGap = level_->thenGap;
 }
 
 ResultCode Method7Encoder::Prepare() {
@@ -197,8 +201,8 @@ void Method7Encoder::Emit(const Method7Step& step, std::uint32_t pos) {
     case kM7StepByte: coder_.RepeatedByte(data, pos); break;
   }
   if (step.then != 0) {
-    coder_.Literal(data, pos + step.length);
-    coder_.Repeat(data, pos + step.length + 1, 0, step.then);
+    for (std::uint32_t i = 0; i < step.gap; ++i) coder_.Literal(data, pos + step.length + i);
+    coder_.Repeat(data, pos + step.length + step.gap, 0, step.then);
   }
 }
 

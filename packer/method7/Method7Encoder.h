@@ -87,6 +87,7 @@ class Method7Encoder {
     std::uint32_t segment;
     std::uint32_t dictionaryLog;
     std::uint32_t accelerateAfter;
+    std::uint32_t thenGap;  // 0: no combined steps
   };
   static const Level& LevelFor(std::uint32_t level);
 

@@ -2,6 +2,7 @@
 #include "packer/method7/Method7Parser.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 
 namespace lbx {
@@ -38,8 +39,8 @@ void ApplyMethod7Step(const Method7Step& step, const std::uint8_t* data, std::ui
     case kM7StepByte: state.ApplyRepeatedByte(data, pos + 1); break;
   }
   if (step.then != 0) {
-    state.ApplyLiteral(data[pos + step.length]);
-    state.ApplyRepeat(data, pos + step.length + 1 + step.then, 0, step.then);
+    for (std::uint32_t i = 0; i < step.gap; ++i) state.ApplyLiteral(data[pos + step.length + i]);
+    state.ApplyRepeat(data, pos + step.length + step.gap + step.then, 0, step.then);
   }
 }
 
@@ -163,25 +164,41 @@ std::uint32_t Method7Parser::ParseOptimal(const std::uint8_t* data, std::uint32_
       relax(cur, cur + 1, repeatBase + prices.Of(codes, kMethod7RepeatByteCode), {kM7StepByte, 0, 1, 0});
     }
 
-    // After a match of `length` at distance d ending at pos + length: one
-    // literal, then the match at d again.
+    // After a match of `length` at distance d ending at pos + length: a few
+    // literals, then the match at d again.
     auto relaxThen = [&](const Method7Step& step, std::uint32_t price, std::uint32_t d) {
       const std::uint32_t end = pos + step.length;
       if (end + 1 + kM7MinLength > dataEnd || data[end] == data[end - d]) return;
-      const std::uint32_t then = MatchLength(data + end + 1, data + end + 1 - d, 0,
-                                             std::min(dataEnd - end - 1, std::min(nice, kM7MaxLength)));
-      if (then < kM7MinLength) return;
+      // Most matches have no such sequel: look for one before pricing anything.
+      std::uint32_t lastGap = 0;
+      for (std::uint32_t gap = 1; gap <= rules.thenGap && end + gap + kM7MinLength <= dataEnd; ++gap) {
+        const std::uint8_t* again = data + end + gap;
+        if (again[0] == again[-static_cast<std::ptrdiff_t>(d)] && again[1] == again[1 - static_cast<std::ptrdiff_t>(d)]) {
+          lastGap = gap;
+        }
+      }
+      if (lastGap == 0) return;
       Method7State t = s;
       ApplyMethod7Step(step, data, pos, t);
-      const std::uint32_t literal = prices.Bit(models.isMatch[16 * t.prevKind + 4 * t.lastKind + (t.position & 3)], 0) +
-                                    prices.Literal(models, t, data[end]);
-      t.ApplyLiteral(data[end]);
-      const std::uint32_t repeat = prices.Bit(models.isMatch[16 * t.prevKind + 4 * t.lastKind + (t.position & 3)], 1) +
-                                   prices.Bit(models.isRepeat[4 * t.prevKind + t.lastKind], 1) +
-                                   prices.Of(models.repeatCode[t.lastKind], 0) + prices.Length(1, t.lastKind, then);
-      Method7Step compound = step;
-      compound.then = then;
-      relax(cur, cur + compound.Span(), price + literal + repeat, compound);
+      std::uint32_t literals = 0;
+      for (std::uint32_t gap = 1; gap <= lastGap; ++gap) {
+        const std::uint32_t at = end + gap - 1;
+        literals += prices.Bit(models.isMatch[16 * t.prevKind + 4 * t.lastKind + (t.position & 3)], 0) +
+                    prices.Literal(models, t, data[at]);
+        t.ApplyLiteral(data[at]);
+        const std::uint32_t again = end + gap;
+        if (data[again] != data[again - d]) continue;
+        const std::uint32_t then =
+            MatchLength(data + again, data + again - d, 0, std::min(dataEnd - again, std::min(nice, kM7MaxLength)));
+        if (then < kM7MinLength) continue;
+        const std::uint32_t repeat = prices.Bit(models.isMatch[16 * t.prevKind + 4 * t.lastKind + (t.position & 3)], 1) +
+                                     prices.Bit(models.isRepeat[4 * t.prevKind + t.lastKind], 1) +
+                                     prices.Of(models.repeatCode[t.lastKind], 0) + prices.Length(1, t.lastKind, then);
+        Method7Step compound = step;
+        compound.then = then;
+        compound.gap = static_cast<std::uint8_t>(gap);
+        relax(cur, cur + compound.Span(), price + literals + repeat, compound);
+      }
     };
 
     // A literal, then a match at repeat distance 0 from the next byte on.
