@@ -57,7 +57,8 @@ Method7MatchRun::Method7MatchRun(MatchFinder& finder, const std::uint8_t* data, 
       to_(to),
       rules_(rules),
       threaded_(threaded),
-      regions_(to > from ? (to - from - 1) / kRegionBytes + 1 : 0) {
+      regions_(to - from <= kFirstRegionBytes ? (to > from ? 1 : 0)
+                                              : 2 + (to - from - kFirstRegionBytes - 1) / kRegionBytes) {
   if (threaded_ && regions_ > 1) FillAhead(0);
 }
 
@@ -73,9 +74,12 @@ Method7MatchRun::~Method7MatchRun() {
   if (ahead_.valid()) ahead_.wait();
 }
 
+std::uint32_t Method7MatchRun::RegionStart(std::uint32_t region) const {
+  return region == 0 ? from_ : from_ + kFirstRegionBytes + (region - 1) * kRegionBytes;
+}
+
 void Method7MatchRun::Fill(std::uint32_t region, Method7MatchCache& cache) {
-  const std::uint32_t start = from_ + region * kRegionBytes;
-  FillMatchCache(finder_, data_, start, std::min(to_, start + kRegionBytes), to_, rules_, cache);
+  FillMatchCache(finder_, data_, RegionStart(region), std::min(to_, RegionStart(region + 1)), to_, rules_, cache);
 }
 
 const Method7MatchCache* Method7MatchRun::Next() {

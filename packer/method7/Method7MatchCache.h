@@ -2,7 +2,7 @@
 // finder and read by the parsers from there, and the finder run that fills
 // one region after the other, on its own thread when the packer may use one.
 //
-// Regions lie at fixed places (a fixed stride from where the range starts),
+// Regions lie at fixed places (a short first one, then a fixed stride),
 // whatever the parse does, and the finder visits every position of a region
 // in order, so the candidates, and with them the packed bytes, are the same
 // with and without the helper thread.
@@ -51,6 +51,8 @@ void FillMatchCache(MatchFinder& finder, const std::uint8_t* data, std::uint32_t
 class Method7MatchRun {
  public:
   static constexpr std::uint32_t kRegionBytes = 1u << 16;
+  // The first region is short: the parse waits for it.
+  static constexpr std::uint32_t kFirstRegionBytes = 1u << 12;
 
   Method7MatchRun(MatchFinder& finder, const std::uint8_t* data, std::uint32_t from, std::uint32_t to,
                   const Method7FinderRules& rules, bool threaded);
@@ -66,6 +68,7 @@ class Method7MatchRun {
  private:
   void FillAhead(std::uint32_t region);
   void Fill(std::uint32_t region, Method7MatchCache& cache);
+  std::uint32_t RegionStart(std::uint32_t region) const;
 
   MatchFinder& finder_;
   const std::uint8_t* data_;
