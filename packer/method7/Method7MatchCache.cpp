@@ -56,22 +56,24 @@ Method7MatchRun::Method7MatchRun(MatchFinder& finder, const std::uint8_t* data, 
       from_(from),
       to_(to),
       rules_(rules),
-      threaded_(threaded),
       regions_(to - from <= kFirstRegionBytes ? (to > from ? 1 : 0)
                                               : 2 + (to - from - kFirstRegionBytes - 1) / kRegionBytes) {
-  if (threaded_ && regions_ > 1) FillAhead(0);
-}
-
-void Method7MatchRun::FillAhead(std::uint32_t region) {
+  if (!threaded || regions_ < 2) return;
   try {
-    ahead_ = std::async(std::launch::async, [this, region] { Fill(region, caches_[region & 1]); });
+    thread_ = std::thread([this] { FinderLoop(); });
   } catch (const std::system_error&) {
-    threaded_ = false;  // no thread to be had: the regions are filled when asked for
+    // No thread to be had: the regions are filled when asked for.
   }
 }
 
 Method7MatchRun::~Method7MatchRun() {
-  if (ahead_.valid()) ahead_.wait();
+  if (!thread_.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
 }
 
 std::uint32_t Method7MatchRun::RegionStart(std::uint32_t region) const {
@@ -82,17 +84,49 @@ void Method7MatchRun::Fill(std::uint32_t region, Method7MatchCache& cache) {
   FillMatchCache(finder_, data_, RegionStart(region), std::min(to_, RegionStart(region + 1)), to_, rules_, cache);
 }
 
+void Method7MatchRun::FinderLoop() {
+  for (std::uint32_t region = 0; region < regions_; ++region) {
+    {
+      // The slot is free once the caller has moved past the region that used
+      // it last (it holds the one it parses, plus kAhead).
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return stop_ || region < next_ + kAhead; });
+      if (stop_) return;
+    }
+    try {
+      Fill(region, caches_[region % (kAhead + 1)]);
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      failure_ = std::current_exception();
+      filled_ = regions_;
+      changed_.notify_all();
+      return;
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      filled_ = region + 1;
+    }
+    changed_.notify_all();
+  }
+}
+
 const Method7MatchCache* Method7MatchRun::Next() {
   if (next_ >= regions_) return nullptr;
-  const std::uint32_t region = next_++;
-  Method7MatchCache& cache = caches_[region & 1];
-  if (ahead_.valid()) {
-    ahead_.get();
-  } else {
+  const std::uint32_t region = next_;
+  Method7MatchCache& cache = caches_[region % (kAhead + 1)];
+  if (!thread_.joinable()) {
+    ++next_;
     Fill(region, cache);
+    return &cache;
   }
-  // The other cache was read by the region before this one, which is done.
-  if (threaded_ && next_ < regions_) FillAhead(next_);
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    // The region before this one is done with: its slot may be filled again.
+    next_ = region + 1;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return filled_ > region; });
+    if (failure_) std::rethrow_exception(failure_);
+  }
   return &cache;
 }
 

@@ -9,7 +9,10 @@
 #pragma once
 
 #include <cstdint>
-#include <future>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "packer/lz/MatchFinder.h"
@@ -45,41 +48,51 @@ struct Method7FinderRules {
 void FillMatchCache(MatchFinder& finder, const std::uint8_t* data, std::uint32_t start, std::uint32_t end,
                     std::uint32_t dataEnd, const Method7FinderRules& rules, Method7MatchCache& cache);
 
-// The regions of data[from, to) in order, each filled while the caller parses
-// the one before (threaded) or when it is asked for (not threaded). The
-// buffer must not change while a run is on.
+// The regions of data[from, to) in order: filled by a thread of their own
+// up to kAhead regions before the one the caller parses (threaded), or each
+// when it is asked for. The buffer must not change while a run is on.
 class Method7MatchRun {
  public:
   static constexpr std::uint32_t kRegionBytes = 1u << 16;
   // The first region is short: the parse waits for it.
   static constexpr std::uint32_t kFirstRegionBytes = 1u << 12;
+  // Regions the finder may be ahead, so that the two threads rarely wait for
+  // each other when the system schedules one of them late.
+  static constexpr std::uint32_t kAhead = 4;
 
   Method7MatchRun(MatchFinder& finder, const std::uint8_t* data, std::uint32_t from, std::uint32_t to,
                   const Method7FinderRules& rules, bool threaded);
-  // Waits for a region that is still being filled.
+  // Stops the finder's thread.
   ~Method7MatchRun();
   Method7MatchRun(const Method7MatchRun&) = delete;
   Method7MatchRun& operator=(const Method7MatchRun&) = delete;
 
-  // The next region's candidates, nullptr after the last. A cache stays
-  // valid until the call after next.
+  // The next region's candidates, nullptr after the last; the one returned
+  // before is done with. A failure of the finder's thread (no memory) is
+  // thrown here.
   const Method7MatchCache* Next();
 
  private:
-  void FillAhead(std::uint32_t region);
   void Fill(std::uint32_t region, Method7MatchCache& cache);
   std::uint32_t RegionStart(std::uint32_t region) const;
+  void FinderLoop();
 
   MatchFinder& finder_;
   const std::uint8_t* data_;
   std::uint32_t from_;
   std::uint32_t to_;
   Method7FinderRules rules_;
-  bool threaded_;
   std::uint32_t regions_;
-  std::uint32_t next_ = 0;
-  Method7MatchCache caches_[2];
-  std::future<void> ahead_;  // the fill of region next_, when threaded
+  std::uint32_t next_ = 0;  // regions handed to the caller
+  Method7MatchCache caches_[kAhead + 1];
+
+  // Threaded: the finder fills region r into caches_[r % (kAhead + 1)].
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint32_t filled_ = 0;  // regions the finder has finished
+  bool stop_ = false;
+  std::exception_ptr failure_;
 };
 
 }  // namespace lbx

@@ -13,7 +13,7 @@
 //     match and the last distance are priced as they will be. Each node weighs
 //     a literal, a single byte from the last distance, the last repeat match,
 //     every length at the four repeat distances and every length of every
-//     candidate match, and after the longest of each match one to three
+//     candidate match, and after the longest of each match one or a few
 //     literals and the match that goes on at the same distance, and a literal
 //     followed by a match at repeat distance 0.
 // A parse returns the steps of one segment; the encoder codes them (which
