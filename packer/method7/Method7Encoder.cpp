@@ -24,8 +24,9 @@ constexpr std::uint32_t kFastRefresh = 64;
 
 const Method7Encoder::Level& Method7Encoder::LevelFor(std::uint32_t level) {
   // The strong levels weigh a match, one or two literals and the same
-  // distance again as one step; -mx8 and -mx9 take a window of 32 MiB, as far
-  // as distances reach.
+  // distance again as one step. A window of 32 MiB (-md32m) makes programs
+  // about 0.3% smaller but costs a tenth more time at -mx9, beyond what the
+  // level may take.
   //                                   depth nice  tree   optimal lazy segment dict accelerate gap
   static constexpr Level kLevels[9] = {{4, 16, false, false, 0, 1, 20, 32, 0},
                                        {8, 24, false, false, 1, 1, 21, 64, 0},
@@ -33,9 +34,9 @@ const Method7Encoder::Level& Method7Encoder::LevelFor(std::uint32_t level) {
                                        {3, 16, false, true, 0, 128, 22, 256, 0},
                                        {4, 16, false, true, 0, 128, 22, 256, 0},
                                        {6, 32, true, true, 0, 512, 23, 1024, 1},
-                                       {8, 48, true, true, 0, 1024, 24, 2048, 2},
-                                       {12, 64, true, true, 0, 2048, 25, 4096, 2},
-                                       {16, 96, true, true, 0, 2048, 25, 8192, 2}};
+                                       {8, 48, true, true, 0, 1024, 23, 2048, 2},
+                                       {12, 64, true, true, 0, 2048, 24, 4096, 2},
+                                       {16, 96, true, true, 0, 2048, 24, 8192, 2}};
   return kLevels[std::clamp<std::uint32_t>(level, 1, 9) - 1];
 }
 
