@@ -3,7 +3,8 @@
 // every entry must come back with its CRC and without a decoder error.
 //   byte 0: level 1 to 9 (mod 9); bit 7 splits the data into three solid entries
 //   byte 1: dictionary 32 KiB to 256 KiB (bits 0-1); bit 2 fixes the filters
-//           from byte 2 instead of choosing them from the content
+//           from byte 2 instead of choosing them from the content; bit 3
+//           runs the match finder on its own thread
 //   byte 2: bit 0 E8, bit 1 channel filter (sample kind bits 2-3, channels
 //           bits 4-5), bit 6 image filter
 #include <cstdint>
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.level = 1 + data[0] % 9;
   options.dictionarySize = 1u << (15 + (data[1] & 3));
   options.filtersFixed = (data[1] & 4) != 0;
+  options.finderThread = (data[1] & 8) != 0;
   lbx::LzFilterSettings& filters = options.filters;
   lbx::fuzzing::ReadFilterSwitches(data[2], &filters);
   filters.channelStart = data[0] & 15;

@@ -125,6 +125,7 @@ std::uint32_t MatchFinder::SearchChain(const std::uint8_t* data, std::uint32_t p
   const std::uint32_t key = Hash4(here, hashBits_);
   std::uint32_t next = head4_[key];
   head4_[key] = pos + 1;
+  if (limit >= 5) __builtin_prefetch(&head4_[Hash4(here + 1, hashBits_)]);
   links_[pos & ringMask_] = next;
   if (!kReport) return 0;
 
@@ -159,6 +160,8 @@ std::uint32_t MatchFinder::SearchTree(const std::uint8_t* data, std::uint32_t po
   const std::uint32_t key = Hash4(here, hashBits_);
   std::uint32_t node = head4_[key];
   head4_[key] = pos + 1;
+  // Positions come in order: the next one's root is a cache miss to start now.
+  if (limit >= 5) __builtin_prefetch(&head4_[Hash4(here + 1, hashBits_)]);
   std::uint32_t* smaller = &links_[2 * (pos & ringMask_)];
   std::uint32_t* larger = smaller + 1;
   std::uint32_t lengthSmaller = 0;

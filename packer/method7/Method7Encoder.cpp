@@ -14,7 +14,6 @@ namespace lbx {
 namespace {
 
 constexpr std::uint32_t kSliceBytes = 32u << 20;   // entry bytes taken into the buffer at a time
-constexpr std::uint32_t kRegionBytes = 1u << 18;   // positions whose candidates are cached at a time
 constexpr std::uint32_t kGreedyRefresh = 512;      // greedy steps between price refreshes
 // Coded steps between price refreshes of the optimal parse: often at the
 // strong levels (0.3% smaller on programs), less often where speed counts.
@@ -24,16 +23,20 @@ constexpr std::uint32_t kFastRefresh = 64;
 }  // namespace
 
 const Method7Encoder::Level& Method7Encoder::LevelFor(std::uint32_t level) {
-  //                                   depth nice  tree   optimal lazy segment dict accelerate
-  static constexpr Level kLevels[9] = {{4, 16, false, false, 0, 1, 20, 32},
-                                       {8, 24, false, false, 1, 1, 21, 64},
-                                       {2, 16, false, true, 0, 64, 21, 128},
-                                       {3, 16, false, true, 0, 128, 22, 256},
-                                       {4, 16, false, true, 0, 128, 22, 256},
-                                       {6, 32, true, true, 0, 512, 23, 1024},
-                                       {8, 48, true, true, 0, 1024, 23, 2048},
-                                       {12, 64, true, true, 0, 2048, 24, 4096},
-                                       {16, 64, true, true, 0, 2048, 24, 8192}};
+  // The strong levels weigh a match, one or two literals and the same
+  // distance again as one step. A window of 32 MiB (-md32m) makes programs
+  // about 0.3% smaller but costs a tenth more time at -mx9, beyond what the
+  // level may take.
+  //                                   depth nice  tree   optimal lazy segment dict accelerate gap
+  static constexpr Level kLevels[9] = {{4, 16, false, false, 0, 1, 20, 32, 0},
+                                       {8, 24, false, false, 1, 1, 21, 64, 0},
+                                       {2, 16, false, true, 0, 64, 21, 128, 0},
+                                       {3, 16, false, true, 0, 128, 22, 256, 0},
+                                       {4, 16, false, true, 0, 128, 22, 256, 0},
+                                       {6, 32, true, true, 0, 512, 23, 1024, 1},
+                                       {8, 48, true, true, 0, 1024, 23, 2048, 2},
+                                       {12, 64, true, true, 0, 2048, 24, 4096, 2},
+                                       {16, 96, true, true, 0, 2048, 24, 8192, 2}};
   return kLevels[std::clamp<std::uint32_t>(level, 1, 9) - 1];
 }
 
@@ -50,7 +53,8 @@ Method7Encoder::Method7Encoder(const Method7EncoderOptions& options) : options_(
   rules_.segment = level_->segment;
   rules_.lazySteps = level_->lazySteps;
   // The combined steps cost a third more time; the chain levels go without.
-  rules_.combined = level_->optimal && level_->binaryTree;
+  rules_.combined = level_->thenGap != 0;
+  rules_.thenGap = level_->thenGap;
 }
 
 ResultCode Method7Encoder::Prepare() {
@@ -153,12 +157,14 @@ void Method7Encoder::Slide() {
 
 void Method7Encoder::EncodeRange(std::uint32_t from, std::uint32_t to) {
   const std::uint8_t* data = buffer_.data();
+  Method7MatchRun run(finder_, data, from, to, {level_->niceLength, level_->accelerateAfter},
+                      options_.finderThread);
   std::uint32_t p = from;
   std::uint32_t sinceRefresh = kGreedyRefresh;
-  while (p < to) {
-    const std::uint32_t regionEnd = std::min(to, p + kRegionBytes);
-    parser_.FillCache(finder_, data, p, regionEnd, to, level_->niceLength, level_->accelerateAfter);
-    while (p < regionEnd) {
+  while (const Method7MatchCache* cache = run.Next()) {
+    parser_.UseCache(cache);
+    // A step may have carried the parse past the start of this region.
+    while (p < cache->end) {
       if (level_->optimal) {
         // The models move little within a few dozen steps.
         if (sinceRefresh >= (level_->binaryTree ? kStrongRefresh : kFastRefresh)) {
@@ -166,14 +172,12 @@ void Method7Encoder::EncodeRange(std::uint32_t from, std::uint32_t to) {
           sinceRefresh = 0;
         }
         steps_.clear();
-        const std::uint32_t end =
-            parser_.ParseOptimal(data, p, 0, to, coder_.Models(), prices_, coder_.State(), rules_, steps_);
+        parser_.ParseOptimal(data, p, 0, to, coder_.Models(), prices_, coder_.State(), rules_, steps_);
         for (const Method7Step& step : steps_) {
           Emit(step, p);
           p += step.Span();
         }
         sinceRefresh += static_cast<std::uint32_t>(steps_.size());
-        (void)end;
       } else {
         if (++sinceRefresh >= kGreedyRefresh) {
           prices_.Refresh(coder_.Models());
@@ -198,8 +202,8 @@ void Method7Encoder::Emit(const Method7Step& step, std::uint32_t pos) {
     case kM7StepByte: coder_.RepeatedByte(data, pos); break;
   }
   if (step.then != 0) {
-    coder_.Literal(data, pos + step.length);
-    coder_.Repeat(data, pos + step.length + 1, 0, step.then);
+    for (std::uint32_t i = 0; i < step.gap; ++i) coder_.Literal(data, pos + step.length + i);
+    coder_.Repeat(data, pos + step.length + step.gap, 0, step.then);
   }
 }
 

@@ -36,6 +36,9 @@ struct Method7EncoderOptions {
   // Bytes of all entries to come (a solid run's total), 0 if unknown: no match
   // reaches farther back, so the match finder is sized by it.
   std::uint64_t sizeHint = 0;
+  // The match finder may run on a thread of its own, one region ahead of the
+  // parse; the packed bytes are the same either way.
+  bool finderThread = false;
   bool filtersFixed = false;  // use `filters` instead of looking at the content
   LzFilterSettings filters;
 };
@@ -84,6 +87,7 @@ class Method7Encoder {
     std::uint32_t segment;
     std::uint32_t dictionaryLog;
     std::uint32_t accelerateAfter;
+    std::uint32_t thenGap;  // 0: no combined steps
   };
   static const Level& LevelFor(std::uint32_t level);
 

@@ -16,8 +16,10 @@ constexpr std::uint16_t kDictionaryFlagMask = 0x0F00;
 constexpr std::uint8_t kMethod7 = 7;
 constexpr std::uint64_t kGiveUpMargin = 1u << 16;  // coded bytes beyond those read before a file is stored
 
-Method7EncoderOptions OptionsFor(std::uint32_t level, std::uint32_t dictionarySize, std::uint64_t totalBytes) {
+Method7EncoderOptions OptionsFor(std::uint32_t level, std::uint32_t dictionarySize, std::uint64_t totalBytes,
+                                 bool finderThread) {
   Method7EncoderOptions options;
+  options.finderThread = finderThread;
   options.level = level;
   options.dictionarySize = dictionarySize;
   options.sizeHint = totalBytes;
@@ -27,12 +29,13 @@ Method7EncoderOptions OptionsFor(std::uint32_t level, std::uint32_t dictionarySi
 }  // namespace
 
 Method7FilePacker::Method7FilePacker(std::uint32_t level, std::uint32_t dictionarySize, std::uint64_t totalBytes,
-                                     std::uint64_t largestFile, bool solid)
+                                     std::uint64_t largestFile, bool solid, bool finderThread)
     : level_(level),
       dictionarySize_(dictionarySize != 0 || solid ? dictionarySize
                                                    : Method7Encoder::DefaultDictionarySize(level, largestFile + 1)),
       solid_(solid),
-      encoder_(std::make_unique<Method7Encoder>(OptionsFor(level, dictionarySize_, totalBytes))) {}
+      finderThread_(finderThread),
+      encoder_(std::make_unique<Method7Encoder>(OptionsFor(level, dictionarySize_, totalBytes, finderThread))) {}
 
 ResultCode Method7FilePacker::Pack(const std::string& path, FileHeaderFields& header,
                                    std::vector<std::uint8_t>* packed) {
@@ -54,7 +57,7 @@ ResultCode Method7FilePacker::Pack(const std::string& path, FileHeaderFields& he
     crc = Crc32Update(crc, pieceBuffer_.get(), static_cast<std::uint32_t>(piece));
     size += piece;
   }
-  if (!solid_) encoder_ = std::make_unique<Method7Encoder>(OptionsFor(level_, dictionarySize_, size + 1));
+  if (!solid_) encoder_ = std::make_unique<Method7Encoder>(OptionsFor(level_, dictionarySize_, size + 1, finderThread_));
   const std::uint32_t windowStart = encoder_->WindowStart(solid_);
   if (filters.e8 && size != 0) {
     LzFilterSettings e8;
@@ -126,7 +129,7 @@ ResultCode Method7FilePacker::ReadPiece(FileDataSource& source, std::uint32_t wi
 
 ResultCode Method7FilePacker::PackBytes(const std::vector<std::uint8_t>& data, FileHeaderFields& header,
                                         std::vector<std::uint8_t>* packed) {
-  if (!solid_) encoder_ = std::make_unique<Method7Encoder>(OptionsFor(level_, dictionarySize_, data.size() + 1));
+  if (!solid_) encoder_ = std::make_unique<Method7Encoder>(OptionsFor(level_, dictionarySize_, data.size() + 1, finderThread_));
   Method7PackedEntry entry;
   const ResultCode result = encoder_->Encode(data, solid_, &entry);
   if (result != kResultOk) return result;
@@ -135,7 +138,7 @@ ResultCode Method7FilePacker::PackBytes(const std::vector<std::uint8_t>& data, F
 
 ResultCode Method7FilePacker::StoreFile(std::uint64_t size, std::uint32_t crc, FileHeaderFields& header,
                                         std::vector<std::uint8_t>* packed) {
-  encoder_ = std::make_unique<Method7Encoder>(OptionsFor(level_, dictionarySize_, size + 1));
+  encoder_ = std::make_unique<Method7Encoder>(OptionsFor(level_, dictionarySize_, size + 1, finderThread_));
   header.unpackedSize = size;
   header.dataCrc = crc;
   header.flags = static_cast<std::uint16_t>(header.flags & ~kDictionaryFlagMask);

@@ -29,8 +29,10 @@ class Method7FilePacker {
  public:
   // level 1 to 9, dictionary 0 (chosen from the level and totalBytes in a
   // solid run, largestFile outside one) or a power of two from 2^15 to 2^30.
+  // finderThread lets the match finder run on a second thread (the same
+  // bytes come out either way).
   Method7FilePacker(std::uint32_t level, std::uint32_t dictionarySize, std::uint64_t totalBytes,
-                    std::uint64_t largestFile, bool solid);
+                    std::uint64_t largestFile, bool solid, bool finderThread = false);
 
   // Reads the file at path in pieces (twice: once for its size, CRC and
   // filters) and packs it; 28002 when the file cannot be read or changes
@@ -58,6 +60,7 @@ class Method7FilePacker {
   std::uint32_t level_;
   std::uint32_t dictionarySize_;
   bool solid_;
+  bool finderThread_;
   std::uint32_t pieceBytes_ = 32u << 20;  // or one window, when larger
   std::unique_ptr<Method7Encoder> encoder_;
   std::unique_ptr<std::uint8_t[]> pieceBuffer_;

@@ -2,6 +2,7 @@
 #include "packer/method7/Method7Parser.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 
 namespace lbx {
@@ -38,50 +39,9 @@ void ApplyMethod7Step(const Method7Step& step, const std::uint8_t* data, std::ui
     case kM7StepByte: state.ApplyRepeatedByte(data, pos + 1); break;
   }
   if (step.then != 0) {
-    state.ApplyLiteral(data[pos + step.length]);
-    state.ApplyRepeat(data, pos + step.length + 1 + step.then, 0, step.then);
+    for (std::uint32_t i = 0; i < step.gap; ++i) state.ApplyLiteral(data[pos + step.length + i]);
+    state.ApplyRepeat(data, pos + step.length + step.gap + step.then, 0, step.then);
   }
-}
-
-void Method7Parser::FillCache(MatchFinder& finder, const std::uint8_t* data, std::uint32_t start, std::uint32_t end,
-                              std::uint32_t dataEnd, std::uint32_t niceLength, std::uint32_t accelerateAfter) {
-  start_ = start;
-  end_ = end;
-  matches_.clear();
-  offsets_.assign(end - start + 1, 0);
-  LzMatch found[MatchFinder::kMaxMatches];
-  std::uint32_t skipUntil = start;
-  LzMatch inherited{0, 0};
-  std::uint32_t inheritedFrom = 0;
-  std::uint32_t inheritedLength = 0;
-  std::uint32_t misses = 0;
-  for (std::uint32_t pos = start; pos < end; ++pos) {
-    offsets_[pos - start] = static_cast<std::uint32_t>(matches_.size());
-    if (pos < skipUntil) {
-      // Inside a long match the finder only inserts; the rest of that match
-      // stands in as the candidate.
-      if (InsertInsideMatch(pos, inheritedFrom, inheritedLength)) finder.Skip(data, pos, dataEnd, 0);
-      if (--inherited.length >= kM7MinLength) matches_.push_back(inherited);
-      continue;
-    }
-    if (misses >= accelerateAfter) {
-      const std::uint32_t step = 1 + ((misses - accelerateAfter) >> 6);
-      if ((pos - start) % step != 0) {
-        ++misses;
-        continue;
-      }
-    }
-    const std::uint32_t count = finder.Find(data, pos, dataEnd, 0, found);
-    matches_.insert(matches_.end(), found, found + count);
-    misses = count == 0 || found[count - 1].length < 4 ? misses + 1 : 0;
-    if (count != 0 && found[count - 1].length >= niceLength) {
-      inherited = found[count - 1];
-      skipUntil = pos + inherited.length;
-      inheritedFrom = pos;
-      inheritedLength = inherited.length;
-    }
-  }
-  offsets_[end - start] = static_cast<std::uint32_t>(matches_.size());
 }
 
 Method7Step Method7Parser::BestStep(const std::uint8_t* data, std::uint32_t pos, std::uint32_t lowest,
@@ -155,7 +115,7 @@ std::uint32_t Method7Parser::ParseOptimal(const std::uint8_t* data, std::uint32_
                                           const Method7Prices& prices, const Method7State& state,
                                           const Method7ParseRules& rules, std::vector<Method7Step>& steps) {
   const std::uint32_t reach = dataEnd - from;
-  const std::uint32_t settle = std::min({rules.segment, reach, end_ > from ? end_ - from : 1u});
+  const std::uint32_t settle = std::min({rules.segment, reach, cache_->end > from ? cache_->end - from : 1u});
   const std::uint32_t nice = std::max<std::uint32_t>(rules.niceLength, 3);
   const std::uint32_t nodeCount = std::min(reach, settle + 2 * kM7MaxLength + 1) + 1;
   if (nodes_.size() < nodeCount) nodes_.resize(nodeCount);
@@ -204,25 +164,41 @@ std::uint32_t Method7Parser::ParseOptimal(const std::uint8_t* data, std::uint32_
       relax(cur, cur + 1, repeatBase + prices.Of(codes, kMethod7RepeatByteCode), {kM7StepByte, 0, 1, 0});
     }
 
-    // After a match of `length` at distance d ending at pos + length: one
-    // literal, then the match at d again.
+    // After a match of `length` at distance d ending at pos + length: a few
+    // literals, then the match at d again.
     auto relaxThen = [&](const Method7Step& step, std::uint32_t price, std::uint32_t d) {
       const std::uint32_t end = pos + step.length;
       if (end + 1 + kM7MinLength > dataEnd || data[end] == data[end - d]) return;
-      const std::uint32_t then = MatchLength(data + end + 1, data + end + 1 - d, 0,
-                                             std::min(dataEnd - end - 1, std::min(nice, kM7MaxLength)));
-      if (then < kM7MinLength) return;
+      // Most matches have no such sequel: look for one before pricing anything.
+      std::uint32_t lastGap = 0;
+      for (std::uint32_t gap = 1; gap <= rules.thenGap && end + gap + kM7MinLength <= dataEnd; ++gap) {
+        const std::uint8_t* again = data + end + gap;
+        if (again[0] == again[-static_cast<std::ptrdiff_t>(d)] && again[1] == again[1 - static_cast<std::ptrdiff_t>(d)]) {
+          lastGap = gap;
+        }
+      }
+      if (lastGap == 0) return;
       Method7State t = s;
       ApplyMethod7Step(step, data, pos, t);
-      const std::uint32_t literal = prices.Bit(models.isMatch[16 * t.prevKind + 4 * t.lastKind + (t.position & 3)], 0) +
-                                    prices.Literal(models, t, data[end]);
-      t.ApplyLiteral(data[end]);
-      const std::uint32_t repeat = prices.Bit(models.isMatch[16 * t.prevKind + 4 * t.lastKind + (t.position & 3)], 1) +
-                                   prices.Bit(models.isRepeat[4 * t.prevKind + t.lastKind], 1) +
-                                   prices.Of(models.repeatCode[t.lastKind], 0) + prices.Length(1, t.lastKind, then);
-      Method7Step compound = step;
-      compound.then = then;
-      relax(cur, cur + compound.Span(), price + literal + repeat, compound);
+      std::uint32_t literals = 0;
+      for (std::uint32_t gap = 1; gap <= lastGap; ++gap) {
+        const std::uint32_t at = end + gap - 1;
+        literals += prices.Bit(models.isMatch[16 * t.prevKind + 4 * t.lastKind + (t.position & 3)], 0) +
+                    prices.Literal(models, t, data[at]);
+        t.ApplyLiteral(data[at]);
+        const std::uint32_t again = end + gap;
+        if (data[again] != data[again - d]) continue;
+        const std::uint32_t then =
+            MatchLength(data + again, data + again - d, 0, std::min(dataEnd - again, std::min(nice, kM7MaxLength)));
+        if (then < kM7MinLength) continue;
+        const std::uint32_t repeat = prices.Bit(models.isMatch[16 * t.prevKind + 4 * t.lastKind + (t.position & 3)], 1) +
+                                     prices.Bit(models.isRepeat[4 * t.prevKind + t.lastKind], 1) +
+                                     prices.Of(models.repeatCode[t.lastKind], 0) + prices.Length(1, t.lastKind, then);
+        Method7Step compound = step;
+        compound.then = then;
+        compound.gap = static_cast<std::uint8_t>(gap);
+        relax(cur, cur + compound.Span(), price + literals + repeat, compound);
+      }
     };
 
     // A literal, then a match at repeat distance 0 from the next byte on.

@@ -1,8 +1,8 @@
 // Parsing for method 7: which steps stand for a stretch of the buffer.
 //
 // The match finder runs once over a region and leaves its candidates in a
-// cache. Two parsers work from it, both pricing every step by what the models
-// would make of it now (Method7Prices):
+// cache (Method7MatchCache). Two parsers work from it, both pricing every
+// step by what the models would make of it now (Method7Prices):
 //   - greedy (the fast levels): at each position the step that saves most
 //     against literals, optionally put off by one byte when the next position
 //     offers more;
@@ -13,9 +13,9 @@
 //     match and the last distance are priced as they will be. Each node weighs
 //     a literal, a single byte from the last distance, the last repeat match,
 //     every length at the four repeat distances and every length of every
-//     candidate match, and after the longest of each match one literal and
-//     the match that goes on at the same distance, and a literal followed by
-//     a match at repeat distance 0.
+//     candidate match, and after the longest of each match one or a few
+//     literals and the match that goes on at the same distance, and a literal
+//     followed by a match at repeat distance 0.
 // A parse returns the steps of one segment; the encoder codes them (which
 // moves the models on) before the next segment is priced.
 #pragma once
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "packer/lz/MatchFinder.h"
+#include "packer/method7/Method7MatchCache.h"
 #include "packer/method7/Method7Prices.h"
 #include "packer/method7/Method7StepCoder.h"
 
@@ -36,15 +37,16 @@ struct Method7Step {
   std::uint8_t q;  // repeat distance number
   std::uint32_t length;
   std::uint32_t distance;  // new matches
-  // A match or repeat match may be followed by one literal and a match of
+  // A match or repeat match may be followed by a few literals and a match of
   // this length at the same distance (repeat 0), weighed as one step: the
   // shortest path keeps one state per position, and this is the path through
-  // a mismatching byte that it would otherwise lose.
+  // mismatching bytes that it would otherwise lose.
   std::uint32_t then = 0;
+  std::uint8_t gap = 1;  // literals between the match and `then`
   // A repeat match may come after one literal in the same way.
   std::uint8_t literalFirst = 0;
 
-  std::uint32_t Span() const { return literalFirst + length + (then != 0 ? 1 + then : 0); }
+  std::uint32_t Span() const { return literalFirst + length + (then != 0 ? gap + then : 0); }
 };
 
 struct Method7ParseRules {
@@ -52,16 +54,13 @@ struct Method7ParseRules {
   std::uint32_t segment = 2048;   // positions an optimal segment settles before it is coded
   std::uint32_t lazySteps = 0;    // greedy parser: 1 to wait a byte when that pays
   bool combined = false;          // optimal parser: weigh match, literal, repeat 0 as one step
+  std::uint32_t thenGap = 1;      // with up to this many literals between the two
 };
 
 class Method7Parser {
  public:
-  // Runs the finder over data[start, end) and keeps its candidates; matches
-  // may reach to dataEnd. Positions inside a candidate of niceLength or more
-  // are only inserted. After accelerateAfter positions without a match of 4
-  // or more the finder looks at fewer and fewer positions.
-  void FillCache(MatchFinder& finder, const std::uint8_t* data, std::uint32_t start, std::uint32_t end,
-                 std::uint32_t dataEnd, std::uint32_t niceLength, std::uint32_t accelerateAfter);
+  // The candidates the parses read from now on.
+  void UseCache(const Method7MatchCache* cache) { cache_ = cache; }
 
   // One segment from `from` (inside the cached region) under state; matches
   // reach back to lowest at most and end at dataEnd. Returns where the steps
@@ -75,8 +74,6 @@ class Method7Parser {
                           const Method7Models& models, const Method7Prices& prices, const Method7State& state,
                           const Method7ParseRules& rules);
 
-  std::uint32_t CacheEnd() const { return end_; }
-
  private:
   struct Node {
     std::uint32_t price;
@@ -85,24 +82,13 @@ class Method7Parser {
     Method7State state;
   };
 
-  const LzMatch* MatchesAt(std::uint32_t pos, std::uint32_t* count) const {
-    if (pos < start_ || pos >= end_) {
-      *count = 0;
-      return nullptr;
-    }
-    const std::uint32_t i = pos - start_;
-    *count = offsets_[i + 1] - offsets_[i];
-    return matches_.data() + offsets_[i];
-  }
+  const LzMatch* MatchesAt(std::uint32_t pos, std::uint32_t* count) const { return cache_->At(pos, count); }
   // The best single step at pos by bytes saved against literals of `literal` each.
   Method7Step BestStep(const std::uint8_t* data, std::uint32_t pos, std::uint32_t lowest, std::uint32_t dataEnd,
                        const Method7Models& models, const Method7Prices& prices, const Method7State& s,
                        std::int64_t literal, std::int64_t* gain) const;
 
-  std::uint32_t start_ = 0;
-  std::uint32_t end_ = 0;
-  std::vector<LzMatch> matches_;
-  std::vector<std::uint32_t> offsets_;
+  const Method7MatchCache* cache_ = nullptr;
   std::vector<Node> nodes_;
   std::vector<Method7Step> path_;
 };

@@ -293,6 +293,29 @@ TEST(Method7EncoderTest, ChoosesEveryStepKindByItself) {
   pass.ExpectBack(entry, data, false);
 }
 
+TEST(Method7EncoderTest, FinderThreadGivesTheSameBytes) {
+  // Entries of several finder regions, solid, at a greedy, a chain and a tree
+  // level: the packed bytes must not depend on the helper thread.
+  const Bytes first = MixedContent(300000, 31);
+  const Bytes second = WordText(200000, 32);
+  for (std::uint32_t level : {2u, 5u, 9u}) {
+    SCOPED_TRACE(level);
+    std::vector<Bytes> packed[2];
+    for (int threaded = 0; threaded < 2; ++threaded) {
+      Method7EncoderOptions options;
+      options.level = level;
+      options.finderThread = threaded != 0;
+      Method7Encoder encoder(options);
+      for (const Bytes* data : {&first, &second}) {
+        Method7PackedEntry entry;
+        ASSERT_EQ(encoder.Encode(*data, true, &entry), kResultOk);
+        packed[threaded].push_back(entry.bytes);
+      }
+    }
+    EXPECT_TRUE(packed[0] == packed[1]);
+  }
+}
+
 TEST(Method7FilePackerTest, FilesReadInPiecesDecodeBack) {
   // Pieces of one 32 KiB window chunk each, E8 chosen from the content
   // (near calls), a solid run that starts its files inside the window: every
