@@ -86,6 +86,7 @@ ResultCode PlanCreate(const CommandLine& line, const std::vector<SourceItem>& it
     settings.largestFile = method == 7 ? largestMethod7 : largestLz;
     settings.solid = solid;
     settings.contentChosen = !line.methodGiven;
+    settings.finderThread = threads > 1;
     return settings;
   };
   auto single = [&](std::size_t i) {

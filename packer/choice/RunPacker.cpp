@@ -81,7 +81,7 @@ ResultCode PackRun(const RunSettings& settings, std::span<const RunFile> files, 
     ppm = std::make_unique<PpmFilePacker>(level, total, settings.solid);
   } else if (settings.method == 7) {
     method7 = std::make_unique<Method7FilePacker>(level, settings.dictionarySize, total, settings.largestFile,
-                                                  settings.solid);
+                                                  settings.solid, settings.finderThread);
   } else if (settings.method == 5) {
     audio = std::make_unique<AudioFilePacker>(level);
   } else if (settings.method != 0) {

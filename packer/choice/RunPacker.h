@@ -32,6 +32,9 @@ struct RunSettings {
   // The method came from the content: the chooser's own settings for it
   // apply (PPM's model, TextModelFor) instead of the level's.
   bool contentChosen = false;
+  // Method 7 may run its match finder ahead of the parse on a thread of its
+  // own; the bytes written are the same either way.
+  bool finderThread = false;
 };
 
 struct PackedFile {
