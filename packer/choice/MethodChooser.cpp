@@ -88,10 +88,12 @@ std::uint64_t SolidPieceBytes(int method) {
   // own, and so on a thread of its own.
   if (method == kAudio) return 0;
   // LZ's window is at most 8 MiB at the highest levels, so what lies farther
-  // back is out of its reach anyway. Method 7 reaches 16 MiB back and gains
-  // from longer runs (36 MB of programs in one run pack 4 % smaller than in
-  // three), but its strongest levels take several times as long on one run
-  // as on three at once. PPM's model restarts when its memory is full.
+  // back is out of its reach anyway. PPM's model restarts when its memory is
+  // full. Method 7 reaches 16 MiB back and gains from longer runs (36 MB of
+  // programs pack 2 % smaller in two runs than in three, 4 % in one), but one
+  // run packs on one parse thread: 32 MiB keeps its strongest levels at about
+  // half the time of one run while keeping most of the gain.
+  if (method == kRangeCodedLz) return 32ull << 20;
   return 16ull << 20;
 }
 
