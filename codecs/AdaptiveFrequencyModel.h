@@ -71,7 +71,9 @@ class AdaptiveFrequencyModel {
     const std::uint32_t target = range != 0 ? decoder.Offset() / range : total;
     if (DamagedIf(result_, target >= total)) return 0;
     const std::uint32_t symbol = FirstAboveWhole(target);
-    const std::uint32_t low = LowCount(symbol);
+    // The sum below the symbol, 0 for symbol 0, as a mask instead of a branch.
+    const std::uint32_t nonzero = symbol != 0 ? 1u : 0u;
+    const std::uint32_t low = sums_[symbol - nonzero] & (0u - nonzero);
     decoder.DecodeAndNormalize(low, sums_[symbol] - low);
     UpdateWhole(symbol);
     return symbol;

@@ -22,6 +22,7 @@
 // (SetBitPosition) exactly where its Skip would have.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "codecs/BitReader.h"
@@ -99,9 +100,10 @@ class LocalRangeDecoder {
 
   [[gnu::always_inline]] void Normalize() {
     const std::uint32_t x = low_ ^ (low_ + range_);
-    // Leading zero bytes of x (x = 0, only in damaged data, gives 3 and then
-    // ends in NormalizeRare).
-    const std::uint32_t shift = 8 * ((x < kTop ? 1u : 0u) + (x < (1u << 16) ? 1u : 0u) + (x < (1u << 8) ? 1u : 0u));
+    // Leading zero bytes of x, in bits: a bit scan, which the compiler cannot
+    // turn into branches as it does comparisons (x = 0, only in damaged data,
+    // gives 24 and then ends in NormalizeRare).
+    const std::uint32_t shift = static_cast<std::uint32_t>(std::countl_zero(x | 1)) & 24;
     Shift(shift, low_, code_, range_, position_, bytes_);
     if ((range_ < kBottom) | (position_ >= kRefillBit)) [[unlikely]] {
       Registers registers = Save();
@@ -110,21 +112,44 @@ class LocalRangeDecoder {
     }
   }
 
-  // RangeDecoder::DecodeDirectBits, with the same checks.
+  // RangeDecoder::DecodeDirectBits, with the same results and checks. While
+  // the halved range stays at 2^24 or more, the top bytes of low and
+  // low + range stay apart (it is below 2^31, so even a wrap leaves them
+  // apart) and Normalize would do nothing: those bits go in a tight loop on
+  // the offset, without its tests.
   [[gnu::always_inline]] std::uint32_t DecodeDirectBits(std::uint32_t n) {
     std::uint32_t value = 0;
-    for (std::uint32_t i = 0; i < n; ++i) {
+    while (n != 0) {
+      if (range_ >= 2 * kTop) {
+        // floor(log2 range) - 24 bits keep the halved range at 2^24 or more.
+        std::uint32_t k = 31 - static_cast<std::uint32_t>(std::countl_zero(range_)) - 24;
+        if (k > n) k = n;
+        n -= k;
+        std::uint32_t offset = code_ - low_;
+        std::uint32_t range = range_;
+        std::uint32_t damaged = 0;
+        do {
+          range >>= 1;
+          const std::uint32_t bit = offset >= range ? 1 : 0;
+          offset -= range & (0u - bit);
+          // offset >= 2 * range before the bit: damaged data.
+          damaged |= offset >= range ? 1 : 0;
+          value = (value << 1) | bit;
+        } while (--k != 0);
+        range_ = range;
+        low_ = code_ - offset;
+        (void)DamagedIf(from_->Result(), damaged != 0);
+        continue;
+      }
       range_ >>= 1;
       if (DamagedIf(from_->Result(), range_ == 0)) return value;
       const std::uint32_t offset = code_ - low_;
       const std::uint32_t bit = offset >= range_ ? 1 : 0;
       (void)DamagedIf(from_->Result(), offset >= 2 * range_);
-      low_ += bit != 0 ? range_ : 0;
+      low_ += range_ & (0u - bit);
       value = (value << 1) | bit;
-      // A halved range of 2^24 or more leaves the top bytes of low and
-      // low + range apart (it is below 2^31, so even a wrap does): nothing
-      // to normalise.
-      if (range_ < kTop) Normalize();
+      Normalize();
+      --n;
     }
     return value;
   }

@@ -93,7 +93,8 @@ class NibbleByteModel {
     const std::uint32_t target = range != 0 ? decoder.Offset() / range : total;
     if (DamagedIf(result_, target >= total)) return 0;
     const std::uint32_t symbol = FirstAbove(sums, target);
-    const std::uint32_t low = symbol == 0 ? 0 : sums[symbol - 1];
+    // The sum below the symbol, 0 for symbol 0, as a mask instead of a branch.
+    const std::uint32_t low = sums[(symbol - 1) & (kSymbols - 1)] & (0u - static_cast<std::uint32_t>(symbol != 0));
     decoder.DecodeAndNormalize(low, sums[symbol] - low);
     Update(sums, symbol, total);
     return symbol;
