@@ -19,6 +19,14 @@
 
 namespace lbx {
 
+namespace {
+
+// The storage of a model of this many symbols: the multi-symbol models whose
+// size the loop knows search and update in loops of fixed length.
+constexpr std::uint32_t Units(std::uint32_t symbols) { return AdaptiveFrequencyModel::StorageUnits(symbols); }
+
+}  // namespace
+
 void Method7Decoder::UseFastSteps(bool use) { fastSteps_ = use ? &Method7Decoder::DecodeStepsFast : nullptr; }
 
 std::uint64_t Method7Decoder::DecodeStepsFast(std::uint64_t size) {
@@ -93,7 +101,7 @@ std::uint64_t Method7Decoder::DecodeStepsFast(std::uint64_t size) {
       kind = kLiteral;
     } else {
       const std::uint32_t code =
-          m.isRepeat[kinds].DecodeWith(rc) != 0 ? m.repeatCode[lastKind].DecodeWith(rc) : kNewMatchCode;
+          m.isRepeat[kinds].DecodeWith(rc) != 0 ? m.repeatCode[lastKind].DecodeWith<Units(kMethod7RepeatCodes)>(rc) : kNewMatchCode;
       if (code == kMethod7RepeatByteCode) {
         // One byte from the last distance; the context is the byte after it.
         window[pos] = window[(pos - s.lastDistance) & mask];
@@ -107,20 +115,20 @@ std::uint64_t Method7Decoder::DecodeStepsFast(std::uint64_t size) {
           kind = kRepeatMatch;
         } else {
           const bool isNew = code == kNewMatchCode;
-          const std::uint32_t row = (isNew ? m.matchLength : m.repeatLength)[lastKind].DecodeWith(rc);
+          const std::uint32_t row = (isNew ? m.matchLength : m.repeatLength)[lastKind].DecodeWith<Units(kLengthRows)>(rc);
           stepLength = kLengthRowBase[row];
           if (row >= kFirstExtraRow) {
             stepLength += (isNew ? m.matchLengthExtra : m.repeatLengthExtra)[lastKind][row - kFirstExtraRow].DecodeWith(rc);
           }
           if (stepLength == kLengthEscape) [[unlikely]] stepLength += rc.DecodeDirectBits(kLengthEscapeBits);
           if (isNew) {
-            const std::uint32_t slot = m.SlotModel(stepLength).DecodeWith(rc);
+            const std::uint32_t slot = m.SlotModel(stepLength).DecodeWith<Units(kDistanceSlots)>(rc);
             // Up to 3 extra bits direct; more: the high ones direct, the low
             // 4 from their model.
             const std::uint32_t n = kDistanceSlotTable.bits[slot];
             const bool split = n >= kDistanceLowBits;
             std::uint32_t extra = rc.DecodeDirectBits(split ? n - kDistanceLowBits : n);
-            if (split) extra = (extra << kDistanceLowBits) + m.distanceLowBits.DecodeWith(rc);
+            if (split) extra = (extra << kDistanceLowBits) + m.distanceLowBits.DecodeWith<Units(1u << kDistanceLowBits)>(rc);
             d = kDistanceSlotTable.base[slot] + extra;
             s.repDistances[3] = s.repDistances[2];
             s.repDistances[2] = s.repDistances[1];
