@@ -37,14 +37,16 @@ class BinaryModel {
   [[gnu::always_inline]] std::uint32_t DecodeWith(Decoder& decoder) {
     const std::uint32_t range = decoder.ScaleRangeSmall(total_);
     const std::uint32_t offset = decoder.Offset();
-    const std::uint32_t bound = count0_ * range;
     // Both products stay within the range before the division.
-    if (DamagedIf(result_, offset >= (count0_ + count1_) * range)) {
+    const std::uint32_t bound = count0_ * range;
+    const std::uint32_t range1 = count1_ * range;
+    const std::uint32_t bit = offset >= bound ? 1 : 0;
+    // Above both counts: offset - bound >= range1 (only where bit is 1).
+    if (DamagedIf(result_, bit != 0 && offset - bound >= range1)) {
       Grow();
       return 0;
     }
-    const std::uint32_t bit = offset >= bound ? 1 : 0;
-    decoder.Narrow(bit != 0 ? bound : 0, bit != 0 ? count1_ * range : bound);
+    decoder.Narrow(bit != 0 ? bound : 0, bit != 0 ? range1 : bound);
     count0_ += bit != 0 ? 0 : increment_;
     count1_ += bit != 0 ? increment_ : 0;
     Grow();
