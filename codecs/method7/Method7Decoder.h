@@ -57,13 +57,12 @@ class Method7Decoder final : public EntryDecoder {
   // The step loop has two forms with the same results. DecodeStep decodes
   // through the models' own out-of-line decoding and is small; the fast loop
   // (Method7FastSteps.cpp) inlines every model decoding and keeps the coder,
-  // the window position and the step state in registers, which makes it
-  // nearly twice as fast and several times the size. The stub, whose size is
-  // budgeted, keeps DecodeStep; a program that wants the fast loop (the
-  // archiver, the tests) calls UseFastSteps before decoding, which also links
-  // it in. For every decoder of the process.
+  // the window position and the step state in registers, which makes it a
+  // quarter to a third faster and several times the size (some 11 KB). The
+  // stub, whose size is budgeted, keeps DecodeStep; a program that wants the
+  // fast loop (the archiver, the tests) calls UseFastSteps before decoding,
+  // which also links it in. For every decoder of the process.
   static void UseFastSteps(bool use);
-  static bool FastSteps() { return fastSteps_ != nullptr; }
 
  private:
   // A run of steps that copy nothing longer than this is damaged data (see
