@@ -81,9 +81,10 @@ std::uint64_t Method7Decoder::DecodeStepsFast(std::uint64_t size) {
     // The byte that follows the copied source.
     s.contextByte = window[(pos - distance) & mask];
   };
-  // Each model family is decoded at one place in the loop (the stub's size
-  // counts), so the two length sets and the three kinds of match share their
-  // code: a new match goes through the repeat-code path as code 6.
+  // Each model family is decoded at one place in the loop (every place is a
+  // copy of the inlined decoding), so the two length sets and the three kinds
+  // of match share their code: a new match goes through the repeat-code path
+  // as code 6.
   constexpr std::uint32_t kNewMatchCode = kMethod7RepeatCodes;
   while (remaining > 0 && *result == kResultOk) {
     if (decoded >= nextReport) [[unlikely]] {
@@ -100,8 +101,9 @@ std::uint64_t Method7Decoder::DecodeStepsFast(std::uint64_t size) {
       s.contextByte = byte;
       kind = kLiteral;
     } else {
-      const std::uint32_t code =
-          m.isRepeat[kinds].DecodeWith(rc) != 0 ? m.repeatCode[lastKind].DecodeWith<Units(kMethod7RepeatCodes)>(rc) : kNewMatchCode;
+      const std::uint32_t code = m.isRepeat[kinds].DecodeWith(rc) != 0
+                                     ? m.repeatCode[lastKind].DecodeWith<Units(kMethod7RepeatCodes)>(rc)
+                                     : kNewMatchCode;
       if (code == kMethod7RepeatByteCode) {
         // One byte from the last distance; the context is the byte after it.
         window[pos] = window[(pos - s.lastDistance) & mask];
@@ -115,10 +117,12 @@ std::uint64_t Method7Decoder::DecodeStepsFast(std::uint64_t size) {
           kind = kRepeatMatch;
         } else {
           const bool isNew = code == kNewMatchCode;
-          const std::uint32_t row = (isNew ? m.matchLength : m.repeatLength)[lastKind].DecodeWith<Units(kLengthRows)>(rc);
+          AdaptiveFrequencyModel& rows = (isNew ? m.matchLength : m.repeatLength)[lastKind];
+          const std::uint32_t row = rows.DecodeWith<Units(kLengthRows)>(rc);
           stepLength = kLengthRowBase[row];
           if (row >= kFirstExtraRow) {
-            stepLength += (isNew ? m.matchLengthExtra : m.repeatLengthExtra)[lastKind][row - kFirstExtraRow].DecodeWith(rc);
+            AdaptiveFrequencyModel* const extras = (isNew ? m.matchLengthExtra : m.repeatLengthExtra)[lastKind];
+            stepLength += extras[row - kFirstExtraRow].DecodeWith(rc);
           }
           if (stepLength == kLengthEscape) [[unlikely]] stepLength += rc.DecodeDirectBits(kLengthEscapeBits);
           if (isNew) {
@@ -128,7 +132,9 @@ std::uint64_t Method7Decoder::DecodeStepsFast(std::uint64_t size) {
             const std::uint32_t n = kDistanceSlotTable.bits[slot];
             const bool split = n >= kDistanceLowBits;
             std::uint32_t extra = rc.DecodeDirectBits(split ? n - kDistanceLowBits : n);
-            if (split) extra = (extra << kDistanceLowBits) + m.distanceLowBits.DecodeWith<Units(1u << kDistanceLowBits)>(rc);
+            if (split) {
+              extra = (extra << kDistanceLowBits) + m.distanceLowBits.DecodeWith<Units(1u << kDistanceLowBits)>(rc);
+            }
             d = kDistanceSlotTable.base[slot] + extra;
             s.repDistances[3] = s.repDistances[2];
             s.repDistances[2] = s.repDistances[1];

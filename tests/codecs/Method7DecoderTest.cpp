@@ -530,7 +530,9 @@ TEST(Method7StepLoopsTest, SmallAndFastAgreeOnSoundAndDamagedStreams) {
     if (pick < 45) {
       w.Literal(static_cast<std::uint8_t>(pick < 35 ? 'a' + random() % 8 : random()));
     } else if (pick < 65) {
-      const std::uint32_t length = random() % 50 == 0 ? 257 + random() % 16384 : 2 + random() % (random() % 2 ? 8 : 300);
+      // Now and then an escaped length (257 and more).
+      const std::uint32_t longest = random() % 2 != 0 ? 8 : 300;
+      const std::uint32_t length = random() % 50 == 0 ? 257 + random() % 16384 : 2 + random() % longest;
       w.Match(length, 1 + random() % (random() % 3 == 0 ? have : std::min(have, 64u)));
     } else if (pick < 85) {
       w.Rep(random() % 4, 2 + random() % 40);
