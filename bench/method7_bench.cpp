@@ -5,7 +5,9 @@
 // into literals, new matches, repeat matches and repeated bytes, written with
 // the test suite's stream writer (a fixed mix of steps, whatever the packer's
 // parse does). Its eight-word text is far more predictable than real files,
-// so it flatters branchy code. Bytes per second count decoded output.
+// so it flatters branchy code. Bytes per second count decoded output. Both
+// forms of the step loop are measured: fast:1 is the archiver's, fast:0 the
+// stub's.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -87,7 +89,10 @@ const Entry& SyntheticEntry() {
   return entry;
 }
 
+// state.range(0): 1 for the fast step loop (what the archiver runs), 0 for
+// the small one (what the stub runs).
 void BM_Method7Decode(benchmark::State& state) {
+  lbx::Method7Decoder::UseFastSteps(state.range(0) != 0);
   const Entry& entry = SyntheticEntry();
   MemoryInput input(entry.packed);
   auto bits = std::make_unique<lbx::BitReader>();
@@ -125,7 +130,7 @@ void BM_Method7Decode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * entry.size));
   state.counters["ratio"] = static_cast<double>(entry.packed.size()) / static_cast<double>(entry.size);
 }
-BENCHMARK(BM_Method7Decode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Method7Decode)->ArgName("fast")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -61,6 +61,26 @@ class AdaptiveFrequencyModel {
     return symbol;
   }
 
+  // DecodeSymbol through a decoder held in a loop's locals
+  // (LocalRangeDecoder). The search and the update do the same work whatever
+  // the symbol, so that nothing in them depends on the data.
+  // kUnits: StorageUnits(SymbolCount()) where the caller knows it (the loops
+  // then have a fixed length), else 0.
+  template <std::uint32_t kUnits = 0, typename Decoder>
+  [[gnu::always_inline]] std::uint32_t DecodeWith(Decoder& decoder) {
+    const std::uint32_t total = total_;
+    const std::uint32_t range = decoder.ScaleRangeSmall(total);
+    const std::uint32_t target = range != 0 ? decoder.Offset() / range : total;
+    if (DamagedIf(result_, target >= total)) return 0;
+    const std::uint32_t symbol = FirstAboveWhole<kUnits>(target);
+    // The sum below the symbol, 0 for symbol 0, as a mask instead of a branch.
+    const std::uint32_t nonzero = symbol != 0 ? 1u : 0u;
+    const std::uint32_t low = sums_[symbol - nonzero] & (0u - nonzero);
+    decoder.DecodeAndNormalize(low, sums_[symbol] - low);
+    UpdateWhole<kUnits>(symbol);
+    return symbol;
+  }
+
   // The encoding side of DecodeSymbol, through the same counts and the same
   // adaptation: the coder narrows to [LowCount, LowCount + Frequency) of Total.
   template <typename Coder>
@@ -111,6 +131,52 @@ class AdaptiveFrequencyModel {
     return _mm_shuffle_epi32(_mm_shufflelo_epi16(_mm_cvtsi32_si128(value), 0), 0);
   }
 #endif
+
+  // FirstAbove over all the sums without stopping early (models of up to 64
+  // symbols; larger ones search as FirstAbove does).
+  template <std::uint32_t kUnits>
+  std::uint32_t FirstAboveWhole(std::uint32_t target) const {
+#if defined(__SSE2__)
+    static_assert(kUnits <= 64);
+    if (kUnits == 0 && units_ > 64) return FirstAbove(target);
+    const std::uint32_t units = kUnits != 0 ? kUnits : units_;
+    const __m128i t = Broadcast(static_cast<int>(target));
+    const __m128i* p = reinterpret_cast<const __m128i*>(sums_);
+    std::uint64_t mask = 0;
+#pragma GCC unroll 4
+    for (std::uint32_t first = 0; first < units; first += 2 * kLanes, p += 2) {
+      const __m128i* q = first + kLanes < units ? p + 1 : p;
+      const __m128i a = _mm_cmpgt_epi16(_mm_load_si128(p), t);
+      const __m128i b = _mm_cmpgt_epi16(_mm_load_si128(q), t);
+      mask |= static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b))) << first;
+    }
+    return static_cast<std::uint32_t>(std::countr_zero(mask));
+#else
+    return FirstAbove(target);
+#endif
+  }
+
+  // Update over all the sums, the lanes below the symbol adding 0.
+  template <std::uint32_t kUnits>
+  void UpdateWhole(std::uint32_t symbol) {
+#if defined(__SSE2__)
+    const __m128i from = Broadcast(static_cast<int>(symbol) - 1);
+    const __m128i inc = Broadcast(static_cast<int>(increment_));
+    const __m128i step = _mm_set1_epi16(static_cast<short>(kLanes));
+    __m128i index = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    __m128i* p = reinterpret_cast<__m128i*>(sums_);
+    __m128i* const end = reinterpret_cast<__m128i*>(sums_ + (kUnits != 0 ? kUnits : units_));
+#pragma GCC unroll 8
+    for (; p != end; ++p) {
+      _mm_store_si128(p, _mm_add_epi16(_mm_load_si128(p), _mm_and_si128(_mm_cmpgt_epi16(index, from), inc)));
+      index = _mm_add_epi16(index, step);
+    }
+    total_ += increment_;
+    if (total_ > limit_) Halve();
+#else
+    Update(symbol);
+#endif
+  }
 
   // The first symbol whose running sum exceeds target (< total, so one does).
   std::uint32_t FirstAbove(std::uint32_t target) const {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "codecs/DamagedData.h"
 #include "codecs/RangeDecoder.h"
 #include "startup/ResultCode.h"
 
@@ -28,6 +29,29 @@ class BinaryModel {
   // 0 or 1; a target outside both counts (damaged data) gives 0 and decodes
   // nothing, but the total still grows as after any decision.
   std::uint32_t DecodeSymbol();
+
+  // DecodeSymbol through a decoder held in a loop's locals
+  // (LocalRangeDecoder), with the same result, written without a branch on
+  // the bit itself.
+  template <typename Decoder>
+  [[gnu::always_inline]] std::uint32_t DecodeWith(Decoder& decoder) {
+    const std::uint32_t range = decoder.ScaleRangeSmall(total_);
+    const std::uint32_t offset = decoder.Offset();
+    // Both products stay within the range before the division.
+    const std::uint32_t bound = count0_ * range;
+    const std::uint32_t range1 = count1_ * range;
+    const std::uint32_t bit = offset >= bound ? 1 : 0;
+    // Above both counts: offset - bound >= range1 (only where bit is 1).
+    if (DamagedIf(result_, bit != 0 && offset - bound >= range1)) {
+      Grow();
+      return 0;
+    }
+    decoder.Narrow(bit != 0 ? bound : 0, bit != 0 ? range1 : bound);
+    count0_ += bit != 0 ? 0 : increment_;
+    count1_ += bit != 0 ? increment_ : 0;
+    Grow();
+    return bit;
+  }
 
   // The encoding side of DecodeSymbol, with the same adaptation.
   template <typename Coder>

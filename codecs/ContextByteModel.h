@@ -26,6 +26,7 @@ class ContextByteModel {
   }
 
   const NibbleByteModel& Model(std::uint32_t context) const { return models_[context & 0xFF]; }
+  NibbleByteModel& Model(std::uint32_t context) { return models_[context & 0xFF]; }
 
  private:
   std::unique_ptr<NibbleByteModel[]> models_;

@@ -45,6 +45,15 @@ class NibbleByteModel {
     return high * 16 + low;
   }
 
+  // DecodeSymbol through a decoder held in a loop's locals
+  // (LocalRangeDecoder).
+  template <typename Decoder>
+  [[gnu::always_inline]] std::uint32_t DecodeWith(Decoder& decoder) {
+    const std::uint32_t high = DecodeNibbleWith(decoder, 0);
+    const std::uint32_t low = DecodeNibbleWith(decoder, 1 + high);
+    return high * 16 + low;
+  }
+
   template <typename Coder>
   void EncodeSymbol(Coder& coder, std::uint32_t byte) {
     EncodeNibble(coder, 0, byte >> 4);
@@ -72,6 +81,21 @@ class NibbleByteModel {
     const std::uint32_t symbol = FirstAbove(sums, target);
     const std::uint32_t low = symbol == 0 ? 0 : sums[symbol - 1];
     decoder_->DecodeAndNormalize(low, sums[symbol] - low);
+    Update(sums, symbol, total);
+    return symbol;
+  }
+
+  template <typename Decoder>
+  [[gnu::always_inline]] std::uint32_t DecodeNibbleWith(Decoder& decoder, std::uint32_t index) {
+    std::uint16_t* sums = sums_[index];
+    const std::uint32_t total = sums[kSymbols - 1];
+    const std::uint32_t range = decoder.ScaleRangeSmall(total);
+    const std::uint32_t target = range != 0 ? decoder.Offset() / range : total;
+    if (DamagedIf(result_, target >= total)) return 0;
+    const std::uint32_t symbol = FirstAbove(sums, target);
+    // The sum below the symbol, 0 for symbol 0, as a mask instead of a branch.
+    const std::uint32_t low = sums[(symbol - 1) & (kSymbols - 1)] & (0u - static_cast<std::uint32_t>(symbol != 0));
+    decoder.DecodeAndNormalize(low, sums[symbol] - low);
     Update(sums, symbol, total);
     return symbol;
   }

@@ -120,6 +120,14 @@ class RangeDecoder {
   std::uint32_t Low() const { return low_; }
   std::uint32_t Code() const { return code_; }
   std::uint32_t Range() const { return range_; }
+  BitReader* Bits() const { return bits_; }
+  ResultCode* Result() const { return result_; }
+  // Takes back a state that a LocalRangeDecoder worked on.
+  void SetState(std::uint32_t low, std::uint32_t code, std::uint32_t range) {
+    low_ = low;
+    code_ = code;
+    range_ = range;
+  }
 
  private:
   BitReader* bits_ = nullptr;

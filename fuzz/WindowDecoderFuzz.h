@@ -41,11 +41,17 @@ class FuzzSource final : public PackedSource {
   std::size_t position_ = 0;
 };
 
+struct NoObserver {
+  template <typename Decoder>
+  void operator()(const Decoder&, const UnpackRecord&, ResultCode) const {}
+};
+
 // Decodes stream as one entry, or as two in a row with the same decoder,
-// output discarded; requestFor(entry) gives each entry's decode request.
-template <typename Decoder, typename RequestFor>
+// output discarded; requestFor(entry) gives each entry's decode request, and
+// observe(decoder, record, result) sees each entry's outcome.
+template <typename Decoder, typename RequestFor, typename Observer = NoObserver>
 void DecodeEntries(const std::uint8_t* stream, std::size_t streamSize, std::uint64_t unpackedSize, int entries,
-                   RequestFor requestFor) {
+                   RequestFor requestFor, Observer observe = {}) {
   FuzzSource source(stream, streamSize);
   auto bits = std::make_unique<BitReader>();
   bits->Attach(&source);
@@ -66,11 +72,12 @@ void DecodeEntries(const std::uint8_t* stream, std::size_t streamSize, std::uint
     result = kResultOk;
     source.Rewind();
     decoder->DecodeFile(requestFor(entry));
+    observe(*decoder, record, result);
   }
 }
 
-template <typename Decoder>
-int FuzzWindowDecoder(const std::uint8_t* data, std::size_t size) {
+template <typename Decoder, typename Observer = NoObserver>
+int FuzzWindowDecoder(const std::uint8_t* data, std::size_t size, Observer observe = {}) {
   if (size < 4) return 0;
   const std::uint32_t flags = data[0];
   const std::uint32_t dictionary = 1u << (15 + data[1] % 8);
@@ -78,7 +85,7 @@ int FuzzWindowDecoder(const std::uint8_t* data, std::size_t size) {
                                      (static_cast<std::uint64_t>(flags & 4) << 61);
   DecodeEntries<Decoder>(data + 4, size - 4, unpackedSize, (flags & 2) != 0 ? 2 : 1, [&](int entry) {
     return DecodeRequest{flags & 1, entry == 0 ? 0u : 4u, dictionary};
-  });
+  }, observe);
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/method7/Method7Decoder.h"
 #include "platform/Text.h"
 #include "startup/ExitCodes.h"
 #include "tools/CommandLine.h"
@@ -102,6 +103,8 @@ std::uint32_t ReportResult(ResultCode result, const std::string& archive) {
 
 int main(int argc, char** argv) {
   using namespace lbx;
+  // The archiver has no size budget: method 7 decodes with the fast step loop.
+  Method7Decoder::UseFastSteps(true);
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) {
     // ANSI is never longer than the platform's form of the same text.

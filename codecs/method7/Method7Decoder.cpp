@@ -1,4 +1,5 @@
-// Entries and steps of method 7.
+// Entries and steps of method 7, and the small form of the step loop (the fast
+// one is Method7FastSteps.cpp).
 //
 // Why it is quick enough for a stub: a literal is three model decodings (the
 // is-match flag and two nibbles), a match one per decision plus any direct
@@ -13,6 +14,8 @@
 #include "codecs/filters/FilterHeader.h"
 
 namespace lbx {
+
+std::uint64_t (Method7Decoder::*Method7Decoder::fastSteps_)(std::uint64_t) = nullptr;
 
 ResultCode Method7Decoder::Setup(DecodeContext& context) {
   context_ = &context;
@@ -52,25 +55,29 @@ void Method7Decoder::DecodeFile(const DecodeRequest& request) {
   output_.StartProgress(record.unpackedSize);
   coder_.Init();
 
-  std::uint64_t remaining = record.unpackedSize;
   std::uint64_t decoded = 0;
-  while (remaining > 0 && *context.result == kResultOk) {
-    output_.CheckProgress(decoded);
-    std::uint32_t kind;
-    const std::uint32_t length = DecodeStep(&kind);
-    state_.prevKind = state_.lastKind;
-    state_.lastKind = kind;
-    state_.positionCounter += length;
-    decoded += length;
-    // A match may run past the entry's end (damaged data); the flush delivers
-    // no more than the entry's size.
-    remaining -= length < remaining ? length : remaining;
-    // The only step that can copy nothing is the last repeat match before any
-    // repeat match of the entry. A valid stream has no use for a run of them
-    // (after two, the step context no longer changes), while damaged data can
-    // repeat one for ever without consuming the entry.
-    emptyStepRun_ = length == 0 ? emptyStepRun_ + 1 : 0;
-    if (DamagedIf(context.result, emptyStepRun_ > kMaxEmptyStepRun)) break;
+  if (fastSteps_ != nullptr) {
+    decoded = (this->*fastSteps_)(record.unpackedSize);
+  } else {
+    std::uint64_t remaining = record.unpackedSize;
+    while (remaining > 0 && *context.result == kResultOk) {
+      output_.CheckProgress(decoded);
+      std::uint32_t kind;
+      const std::uint32_t length = DecodeStep(&kind);
+      state_.prevKind = state_.lastKind;
+      state_.lastKind = kind;
+      state_.positionCounter += length;
+      decoded += length;
+      // A match may run past the entry's end (damaged data); the flush delivers
+      // no more than the entry's size.
+      remaining -= length < remaining ? length : remaining;
+      // The only step that can copy nothing is the last repeat match before any
+      // repeat match of the entry. A valid stream has no use for a run of them
+      // (after two, the step context no longer changes), while damaged data can
+      // repeat one for ever without consuming the entry.
+      emptyStepRun_ = length == 0 ? emptyStepRun_ + 1 : 0;
+      if (DamagedIf(context.result, emptyStepRun_ > kMaxEmptyStepRun)) break;
+    }
   }
 
   // Also after an error: what was decoded reaches the output.

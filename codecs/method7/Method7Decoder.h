@@ -54,6 +54,16 @@ class Method7Decoder final : public EntryDecoder {
   const StepState& State() const { return state_; }
   const WindowOutput& Output() const { return output_; }
 
+  // The step loop has two forms with the same results. DecodeStep decodes
+  // through the models' own out-of-line decoding and is small; the fast loop
+  // (Method7FastSteps.cpp) inlines every model decoding and keeps the coder,
+  // the window position and the step state in registers, which makes it a
+  // quarter to a third faster and several times the size (some 11 KB). The
+  // stub, whose size is budgeted, keeps DecodeStep; a program that wants the
+  // fast loop (the archiver, the tests) calls UseFastSteps before decoding,
+  // which also links it in. For every decoder of the process.
+  static void UseFastSteps(bool use);
+
  private:
   // A run of steps that copy nothing longer than this is damaged data (see
   // DecodeStep).
@@ -64,6 +74,10 @@ class Method7Decoder final : public EntryDecoder {
   std::uint32_t DecodeLength(AdaptiveFrequencyModel& rows, AdaptiveFrequencyModel* extras);
   std::uint32_t DecodeDistance(std::uint32_t length);
   void Match(std::uint32_t length, std::uint32_t distance);
+  // The fast loop: the steps of an entry of size bytes; returns the bytes decoded.
+  std::uint64_t DecodeStepsFast(std::uint64_t size);
+
+  static std::uint64_t (Method7Decoder::*fastSteps_)(std::uint64_t size);
 
   DecodeContext* context_ = nullptr;
   WindowOutput output_;

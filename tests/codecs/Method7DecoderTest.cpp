@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -45,8 +46,14 @@ void WriteText(Writer& w, std::size_t n, std::uint32_t seed) {
   }
 }
 
-struct Method7DecoderTest : ::testing::Test {
-  void SetUp() override { decoder = NewDecoder(); }
+// Every case runs with both forms of the step loop (the stub's small one and
+// the archiver's fast one).
+struct Method7DecoderTest : ::testing::TestWithParam<bool> {
+  void SetUp() override {
+    Method7Decoder::UseFastSteps(GetParam());
+    decoder = NewDecoder();
+  }
+  void TearDown() override { Method7Decoder::UseFastSteps(false); }
 
   std::unique_ptr<Method7Decoder> NewDecoder() {
     auto d = std::make_unique<Method7Decoder>();
@@ -74,7 +81,10 @@ struct Method7DecoderTest : ::testing::Test {
   std::unique_ptr<Method7Decoder> decoder;
 };
 
-TEST_F(Method7DecoderTest, EveryStepKindAcrossTheWindowEnd) {
+INSTANTIATE_TEST_SUITE_P(StepLoops, Method7DecoderTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& form) { return form.param ? "Fast" : "Small"; });
+
+TEST_P(Method7DecoderTest, EveryStepKindAcrossTheWindowEnd) {
   // Several windows of output: copies wrap and flush in mid-match, and every
   // model is selected under every pair of step kinds.
   for (std::uint32_t window : {k32K, k64K}) {
@@ -92,7 +102,7 @@ TEST_F(Method7DecoderTest, EveryStepKindAcrossTheWindowEnd) {
   }
 }
 
-TEST_F(Method7DecoderTest, StepStateAfterEachKind) {
+TEST_P(Method7DecoderTest, StepStateAfterEachKind) {
   struct Case {
     const char* what;
     std::function<void(Writer&)> build;
@@ -166,7 +176,7 @@ TEST_F(Method7DecoderTest, StepStateAfterEachKind) {
   }
 }
 
-TEST_F(Method7DecoderTest, ContextsSelectTrainedModels) {
+TEST_P(Method7DecoderTest, ContextsSelectTrainedModels) {
   // Literal models trained apart by their context byte and by the kind of the
   // step before: a decoder that picked the wrong model (or the wrong literal
   // set, whose increments differ) would lose the stream.
@@ -189,7 +199,7 @@ TEST_F(Method7DecoderTest, ContextsSelectTrainedModels) {
   ExpectDecodes(w, k64K);
 }
 
-TEST_F(Method7DecoderTest, LengthsOfEveryRowAndTheEscape) {
+TEST_P(Method7DecoderTest, LengthsOfEveryRowAndTheEscape) {
   // The first and last length of every row, the escape at 257 with its 14
   // direct bits (16383 gives 16640), for new and repeat matches.
   const std::uint32_t lengths[] = {2,   3,   4,   5,   6,   9,   10,  17,  18,    33,   34,
@@ -207,7 +217,7 @@ TEST_F(Method7DecoderTest, LengthsOfEveryRowAndTheEscape) {
   ExpectDecodes(w, k64K);
 }
 
-TEST_F(Method7DecoderTest, DistancesOfEverySlot) {
+TEST_P(Method7DecoderTest, DistancesOfEverySlot) {
   // The first and last distance of each of the 50 slots, with lengths that use
   // all four slot models. Distances beyond the 32 KiB window wrap around it.
   Writer w(k32K);
@@ -224,7 +234,7 @@ TEST_F(Method7DecoderTest, DistancesOfEverySlot) {
   ExpectDecodes(w, k32K);
 }
 
-TEST_F(Method7DecoderTest, SolidEntriesKeepTheModelsAndTheWindow) {
+TEST_P(Method7DecoderTest, SolidEntriesKeepTheModelsAndTheWindow) {
   // Entry 1 ends at a position that is not a multiple of 4, so a position
   // counter carried into entry 2 would pick other is-match models.
   Writer w(k64K);
@@ -268,7 +278,7 @@ TEST_F(Method7DecoderTest, SolidEntriesKeepTheModelsAndTheWindow) {
   EXPECT_EQ(harness.result, kResultInvalidData);
 }
 
-TEST_F(Method7DecoderTest, EmptyEntryKeepsTheSolidWindow) {
+TEST_P(Method7DecoderTest, EmptyEntryKeepsTheSolidWindow) {
   Writer w(k32K);
   w.BeginEntry(false);
   WriteText(w, 1000, 11);
@@ -287,7 +297,7 @@ TEST_F(Method7DecoderTest, EmptyEntryKeepsTheSolidWindow) {
   ExpectDecodes(w, k32K, 4);
 }
 
-TEST_F(Method7DecoderTest, OutputOfExactlyOneWindowThenASolidEntry) {
+TEST_P(Method7DecoderTest, OutputOfExactlyOneWindowThenASolidEntry) {
   // The whole window leaves in one flush; the next entry starts at position 0.
   Writer w(k32K);
   w.BeginEntry(false);
@@ -305,7 +315,7 @@ TEST_F(Method7DecoderTest, OutputOfExactlyOneWindowThenASolidEntry) {
   ExpectDecodes(w, k32K, 4);
 }
 
-TEST_F(Method7DecoderTest, FilterHeadersComeBeforeTheRangeCoder) {
+TEST_P(Method7DecoderTest, FilterHeadersComeBeforeTheRangeCoder) {
   // Each header must be read whole before the range coder's first bytes. The
   // channel and image filters start beyond the entry's end here, so the bytes
   // pass as decoded.
@@ -336,7 +346,7 @@ TEST_F(Method7DecoderTest, FilterHeadersComeBeforeTheRangeCoder) {
   }
 }
 
-TEST_F(Method7DecoderTest, E8SeesTheWindowChunks) {
+TEST_P(Method7DecoderTest, E8SeesTheWindowChunks) {
   // An entry of one 32 KiB window plus 300 bytes leaves in two chunks; each is
   // transformed on its own with the entry's running position.
   std::vector<std::uint8_t> content = Text(k32K + 300, 14);
@@ -362,7 +372,7 @@ TEST_F(Method7DecoderTest, E8SeesTheWindowChunks) {
   EXPECT_EQ(out[k32K - 6], 0x88);            // among its last 7 bytes: unchanged
 }
 
-TEST_F(Method7DecoderTest, ProgressByThresholdAndCancel) {
+TEST_P(Method7DecoderTest, ProgressByThresholdAndCancel) {
   Writer w(1u << 18);
   w.BeginEntry(false);
   for (std::uint8_t b : Text(200000, 15)) w.Literal(b);
@@ -398,7 +408,7 @@ TEST_F(Method7DecoderTest, ProgressByThresholdAndCancel) {
   EXPECT_EQ(out, std::vector<std::uint8_t>(expected.begin(), expected.begin() + 32769));
 }
 
-TEST_F(Method7DecoderTest, RunsOfEmptySteps) {
+TEST_P(Method7DecoderTest, RunsOfEmptySteps) {
   // A few copies of nothing are valid; a long run is how damaged data would
   // keep the decoder busy for ever, and ends as damaged.
   const struct {
@@ -420,7 +430,7 @@ TEST_F(Method7DecoderTest, RunsOfEmptySteps) {
   }
 }
 
-TEST_F(Method7DecoderTest, DamagedStreamsEndAndStillFlush) {
+TEST_P(Method7DecoderTest, DamagedStreamsEndAndStillFlush) {
   Writer w(k32K);
   w.BeginEntry(false);
   WriteText(w, 100000, 17);
@@ -460,7 +470,7 @@ TEST_F(Method7DecoderTest, DamagedStreamsEndAndStillFlush) {
 
 // Unpacked sizes are unsigned 64-bit: a claim of 2^63 or more decodes like
 // any other, up to where the packed data run out, and flushes what it made.
-TEST_F(Method7DecoderTest, SizesFrom2To63OnAreDecoded) {
+TEST_P(Method7DecoderTest, SizesFrom2To63OnAreDecoded) {
   for (const std::uint64_t claim : {1ull << 63, (1ull << 63) + 5, ~0ull}) {
     SCOPED_TRACE(claim);
     Writer w(k32K);
@@ -473,7 +483,7 @@ TEST_F(Method7DecoderTest, SizesFrom2To63OnAreDecoded) {
   }
 }
 
-TEST_F(Method7DecoderTest, DispatchedAsMethodSevenWithSolidFlagAndDictionary) {
+TEST_P(Method7DecoderTest, DispatchedAsMethodSevenWithSolidFlagAndDictionary) {
   // Through the dispatcher: header flag 4 continues the decoder kept in its
   // slot, bits 8 to 11 give the dictionary (1 here: 64 KiB), and damaged data
   // come out as a CRC mismatch.
@@ -502,6 +512,77 @@ TEST_F(Method7DecoderTest, DispatchedAsMethodSevenWithSolidFlagAndDictionary) {
   run(std::vector<std::uint8_t>(64, 0xFF), 100, 0, 0x100u);
   EXPECT_EQ(harness.result, kResultCrcMismatch);
   DestroyDecoders(slots);
+}
+
+// The two forms of the step loop must agree bit for bit, also where the data
+// are damaged: on a stream of every step kind (lengths up to the escape,
+// distances of every size, a window that wraps many times) and on copies of it
+// with flipped bits, cut short, or replaced by noise, each form gives the same
+// output, result and step state.
+TEST(Method7StepLoopsTest, SmallAndFastAgreeOnSoundAndDamagedStreams) {
+  Writer w(k32K);
+  w.BeginEntry(false);
+  std::mt19937 random(41);
+  WriteText(w, 2000, 42);
+  while (w.output.size() < 300000) {
+    const std::uint32_t pick = random() % 100;
+    const std::uint32_t have = static_cast<std::uint32_t>(std::min<std::size_t>(w.output.size(), k32K));
+    if (pick < 45) {
+      w.Literal(static_cast<std::uint8_t>(pick < 35 ? 'a' + random() % 8 : random()));
+    } else if (pick < 65) {
+      // Now and then an escaped length (257 and more).
+      const std::uint32_t longest = random() % 2 != 0 ? 8 : 300;
+      const std::uint32_t length = random() % 50 == 0 ? 257 + random() % 16384 : 2 + random() % longest;
+      w.Match(length, 1 + random() % (random() % 3 == 0 ? have : std::min(have, 64u)));
+    } else if (pick < 85) {
+      w.Rep(random() % 4, 2 + random() % 40);
+    } else if (pick < 93) {
+      w.RepeatedByte();
+    } else {
+      w.LastRep();
+    }
+  }
+  const std::vector<std::uint8_t> expected = w.output;
+  const std::vector<std::uint8_t> valid = w.Finish();
+
+  std::vector<std::vector<std::uint8_t>> streams = {valid};
+  for (int i = 0; i < 24; ++i) {
+    std::vector<std::uint8_t> flipped = valid;
+    flipped[random() % flipped.size()] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+    streams.push_back(flipped);
+  }
+  for (std::size_t cut : {valid.size() / 7, valid.size() / 2, valid.size() - 20}) {
+    streams.emplace_back(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(cut));
+  }
+  for (int i = 0; i < 8; ++i) {
+    std::vector<std::uint8_t> noise(1 + random() % 20000);
+    for (std::uint8_t& b : noise) b = static_cast<std::uint8_t>(random() % 4 == 0 ? 0 : random());
+    streams.push_back(noise);
+  }
+
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::vector<std::uint8_t> out[2];
+    ResultCode result[2];
+    Method7Decoder::StepState state[2];
+    for (int fast = 0; fast < 2; ++fast) {
+      Method7Decoder::UseFastSteps(fast != 0);
+      DecodeHarness harness;
+      Method7Decoder decoder;
+      ASSERT_EQ(decoder.Setup(harness.context), kResultOk);
+      out[fast] = harness.Decode(decoder, streams[i], expected.size(), {0, 0, k32K});
+      result[fast] = harness.result;
+      state[fast] = decoder.State();
+    }
+    Method7Decoder::UseFastSteps(false);
+    if (i == 0) {
+      EXPECT_EQ(result[1], kResultOk);
+      EXPECT_TRUE(out[1] == expected);
+    }
+    EXPECT_EQ(result[0], result[1]);
+    EXPECT_TRUE(out[0] == out[1]);
+    EXPECT_EQ(std::memcmp(&state[0], &state[1], sizeof state[0]), 0);
+  }
 }
 
 }  // namespace
