@@ -30,7 +30,7 @@
 
 namespace lbx {
 
-class RangeDecoder;
+class PpmRangeDecoder;
 
 class PpmModel {
  public:
@@ -69,7 +69,7 @@ class PpmModel {
 
   // Decodes count bytes into out (an escape out of order 0 gives 255). False
   // when the model found itself inconsistent; out is then partly written.
-  bool DecodeSymbols(RangeDecoder& coder, std::uint8_t* out, std::uint32_t count);
+  bool DecodeSymbols(PpmRangeDecoder& coder, std::uint8_t* out, std::uint32_t count);
 
   bool Failed() const { return failed_ != 0; }
   // For tests: how often the memory ran out, and where the heap is.

@@ -36,8 +36,9 @@ class PpmSubAllocator {
   // Bytes allocated behind the block's end and never handed out: a state
   // array of up to 256 states starting anywhere inside the block stays inside
   // the allocation, so the model's checks need test only where an array
-  // starts, one comparison per reference.
-  static constexpr std::uint32_t kSlackBytes = 256 * 6 + kUnitSize;
+  // starts, one comparison per reference; so do the 48 bytes a search step
+  // reads at a time.
+  static constexpr std::uint32_t kSlackBytes = 256 * 6 + 48;
 
   PpmSubAllocator();
   ~PpmSubAllocator();

@@ -24,7 +24,7 @@ namespace lbx {
 // One symbol 0..255, -1 for an escape out of order 0, or anything when the
 // model failed (the caller tests Failed()).
 template <typename Coder>
-inline int PpmDecodeOne(PpmModel& model, Coder& coder) {
+[[gnu::always_inline]] inline int PpmDecodeOne(PpmModel& model, Coder& coder) {
   constexpr std::uint32_t kState = PpmModel::kStateSize;
   std::uint32_t c = model.MaxContext();
   if (model.NumStats(c) != 0) {
@@ -127,14 +127,23 @@ inline int PpmDecodeOne(PpmModel& model, Coder& coder) {
 
 // Decodes count bytes into out (an escape out of order 0 gives 255). False
 // when the model found itself inconsistent; out is then partly written.
+// The coder works on a local copy, which stays in registers: the model's
+// heap stores go through byte pointers and would otherwise force every coder
+// field back to memory.
 template <typename Coder>
 bool PpmDecodeSymbols(PpmModel& model, Coder& coder, std::uint8_t* out, std::uint32_t count) {
+  Coder local = coder;
+  bool sound = true;
   for (std::uint32_t i = 0; i < count; ++i) {
-    const int symbol = PpmDecodeOne(model, coder);
-    if (model.Failed()) [[unlikely]] return false;
+    const int symbol = PpmDecodeOne(model, local);
+    if (model.Failed()) [[unlikely]] {
+      sound = false;
+      break;
+    }
     out[i] = static_cast<std::uint8_t>(symbol);
   }
-  return true;
+  coder = local;
+  return sound;
 }
 
 }  // namespace lbx
