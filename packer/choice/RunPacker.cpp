@@ -65,7 +65,12 @@ ResultCode PackRun(const RunSettings& settings, std::span<const RunFile> files, 
       result = audio->Pack(files[i].path, packed.fields, &packed.bytes);
       if (result == kResultInvalidArgument) *problem = audio->Problem();
     } else {
-      result = ppm->Pack(files[i].path, packed.fields, &packed.bytes);
+      packed.spool = std::make_unique<PackedSpool>(spoolBeside + "." + std::to_string(i));
+      result = ppm->Pack(files[i].path, packed.fields, packed.spool.get());
+      if (result == kResultOk && packed.fields.method == 0) {
+        packed.spool.reset();
+        packed.copyFile = true;
+      }
     }
     if (result != kResultOk) {
       *failed = i;

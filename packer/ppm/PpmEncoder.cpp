@@ -2,14 +2,10 @@
 #include "packer/ppm/PpmEncoder.h"
 
 #include "crypto/Crc32.h"
-#include "packer/lz/LzBitWriter.h"
-#include "packer/lz/RangeEncoder.h"
 
 namespace lbx {
 
 namespace {
-
-constexpr std::uint32_t kChunkBytes = 262144;  // the decoder's output chunks, which the filters follow
 
 // One symbol: the mirror of the decoder's step (codecs/ppm/PpmSymbolDecoding.h).
 // False when the symbol cannot be coded (not even order 0 holds it) or the
@@ -105,14 +101,62 @@ void EncodeBits(RangeEncoder& coder, std::uint32_t value, std::uint32_t n) {
 
 PpmEncoder::PpmEncoder() : model_(std::make_unique<PpmModel>()) {}
 
-ResultCode PpmEncoder::Encode(std::span<const std::uint8_t> data, const PpmStreamOptions& options,
-                              PpmPackedStream* out) {
+ResultCode PpmEncoder::Begin(const PpmStreamOptions& options, const LzFilterSettings& filters) {
   // An order below 2 goes on with the model in an unchanged heap.
   if (options.continueModel ? !hasModel_
                             : ((options.maxOrder < 2 && !hasModel_) || options.maxOrder > PpmModel::kMaxOrder ||
                                options.memoryMiB < 1 || options.memoryMiB > 1023)) {
     return kResultInvalidArgument;
   }
+  const ResultCode started =
+      model_->Start(options.continueModel ? 1 : 0, options.maxOrder, options.memoryMiB);
+  if (started != kResultOk) {
+    hasModel_ = false;
+    return started == kResultNoMemory ? kResultNoMemory : kResultInvalidArgument;
+  }
+  hasModel_ = true;
+
+  // The decoder reads the filter header and the range coder's bytes through
+  // its word-based bit reader.
+  (void)writer_.Finish();
+  if (filters.Any()) filters.WriteHeader(writer_);
+  coded_.clear();
+  coder_ = std::make_unique<RangeEncoder>(coded_);
+  EncodeBits(*coder_, options.continueModel ? 1 : 0, 1);
+  if (!options.continueModel) {
+    EncodeBits(*coder_, options.maxOrder, 8);
+    EncodeBits(*coder_, options.memoryMiB, 10);
+  }
+  return kResultOk;
+}
+
+bool PpmEncoder::AddPiece(const std::uint8_t* data, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!EncodeOne(*model_, *coder_, data[i])) {
+      hasModel_ = false;
+      return false;
+    }
+  }
+  return true;
+}
+
+void PpmEncoder::TakeBytes(std::vector<std::uint8_t>* into) {
+  for (const std::uint8_t byte : coded_) writer_.PutByte(byte);
+  coded_.clear();
+  writer_.TakeWords(into);
+}
+
+void PpmEncoder::Finish(std::vector<std::uint8_t>* into) {
+  coder_->Finish();
+  for (const std::uint8_t byte : coded_) writer_.PutByte(byte);
+  coded_.clear();
+  coder_.reset();
+  const std::vector<std::uint8_t> rest = writer_.Finish();
+  into->insert(into->end(), rest.begin(), rest.end());
+}
+
+ResultCode PpmEncoder::Encode(std::span<const std::uint8_t> data, const PpmStreamOptions& options,
+                              PpmPackedStream* out) {
   out->dataCrc = 0xFFFFFFFFu;
   for (std::size_t done = 0; done < data.size();) {
     const std::uint32_t take = static_cast<std::uint32_t>(std::min<std::size_t>(data.size() - done, 1u << 30));
@@ -128,44 +172,19 @@ ResultCode PpmEncoder::Encode(std::span<const std::uint8_t> data, const PpmStrea
   std::vector<std::uint8_t> filtered;
   if (filters.Any()) {
     filtered.assign(data.begin(), data.end());
-    if (!ApplyForwardFilters(filters, filtered, 0, kChunkBytes)) {
+    if (!ApplyForwardFilters(filters, filtered, 0, kPpmChunkBytes)) {
       filters.e8 = false;
       filtered.assign(data.begin(), data.end());
-      if (filters.Any()) ApplyForwardFilters(filters, filtered, 0, kChunkBytes);
+      if (filters.Any()) ApplyForwardFilters(filters, filtered, 0, kPpmChunkBytes);
     }
   }
   const std::span<const std::uint8_t> source = filters.Any() ? std::span<const std::uint8_t>(filtered) : data;
 
-  const ResultCode started =
-      model_->Start(options.continueModel ? 1 : 0, options.maxOrder, options.memoryMiB);
-  if (started != kResultOk) {
-    hasModel_ = false;
-    return started == kResultNoMemory ? kResultNoMemory : kResultInvalidArgument;
-  }
-  hasModel_ = true;
-
-  std::vector<std::uint8_t> coded;
-  coded.reserve(source.size() / 3 + 64);
-  RangeEncoder coder(coded);
-  EncodeBits(coder, options.continueModel ? 1 : 0, 1);
-  if (!options.continueModel) {
-    EncodeBits(coder, options.maxOrder, 8);
-    EncodeBits(coder, options.memoryMiB, 10);
-  }
-  for (const std::uint8_t byte : source) {
-    if (!EncodeOne(*model_, coder, byte)) {
-      hasModel_ = false;
-      return kResultInvalidArgument;
-    }
-  }
-  coder.Finish();
-
-  // The decoder reads the filter header and the range coder's bytes through
-  // its word-based bit reader.
-  LzBitWriter writer;
-  if (filters.Any()) filters.WriteHeader(writer);
-  for (const std::uint8_t byte : coded) writer.PutByte(byte);
-  out->bytes = writer.Finish();
+  const ResultCode begun = Begin(options, filters);
+  if (begun != kResultOk) return begun;
+  out->bytes.clear();
+  if (!AddPiece(source.data(), source.size())) return kResultInvalidArgument;
+  Finish(&out->bytes);
   out->streamHeaderFlag = filters.Any() ? 1 : 0;
   out->filters = filters;
   return kResultOk;
