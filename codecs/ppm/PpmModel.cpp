@@ -204,7 +204,7 @@ void PpmModel::UpdateModel(std::uint32_t minContext) {
   }
 
   if (FailIf(heap_.text >= heap_.unitsStart)) return;
-  heap_.Base()[heap_.text++] = static_cast<std::uint8_t>(foundSymbol);
+  SetByte(heap_.text++, 0, foundSymbol);
   std::uint32_t successor = heap_.text;
   if (heap_.text >= heap_.unitsStart) {
     RestartModel();

@@ -30,7 +30,7 @@ bool PpmSubAllocator::Reserve(std::uint32_t size) {
   base_ = nullptr;
   size_ = 0;
   if (size == 0) return false;
-  base_ = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size) + kSlackBytes];
+  base_ = new (std::nothrow) HeapByte[static_cast<std::size_t>(size) + kSlackBytes];
   if (base_ == nullptr) return false;
   std::memset(base_ + size, 0, kSlackBytes);
   size_ = size;
@@ -82,7 +82,7 @@ void PpmSubAllocator::GlueFreeBlocks() {
   glueCount_ = kGlueInterval;
   for (std::uint32_t& count : freeCount_) count = 0;
   // The gap between the two unit ends must not pass for a free block.
-  if (loUnit_ != hiUnit_) base_[loUnit_] = 0;
+  if (loUnit_ != hiUnit_) base_[loUnit_] = HeapByte{0};
 
   // All free blocks into one list (class by class, each list from its head),
   // each swallowing the free blocks that follow it in memory. A swallowed

@@ -26,6 +26,12 @@
 
 namespace lbx {
 
+// The heap's bytes. Deliberately not a character type: a store through a
+// character type may change any object, so after every frequency update the
+// compiler would reload each field of the model (and the range coder) from
+// memory; a store of this type changes heap bytes only.
+enum class HeapByte : std::uint8_t {};
+
 class PpmSubAllocator {
  public:
   static constexpr std::uint32_t kUnitSize = 12;
@@ -50,8 +56,10 @@ class PpmSubAllocator {
   // allocation fails; the size is then 0.
   bool Reserve(std::uint32_t size);
   std::uint32_t Size() const { return size_; }
-  std::uint8_t* Base() { return base_; }
-  const std::uint8_t* Base() const { return base_; }
+  std::uint8_t* Base() { return reinterpret_cast<std::uint8_t*>(base_); }
+  const std::uint8_t* Base() const { return reinterpret_cast<const std::uint8_t*>(base_); }
+  HeapByte* Bytes() { return base_; }
+  const HeapByte* Bytes() const { return base_; }
 
   // Empties the block: text at the base, seven eighths for units.
   void Init();
@@ -93,7 +101,7 @@ class PpmSubAllocator {
     std::memmove(base_ + to, base_ + from, units * kUnitSize);
   }
 
-  std::uint8_t* base_ = nullptr;
+  HeapByte* base_ = nullptr;
   std::uint32_t size_ = 0;
   std::uint32_t loUnit_ = 0;
   std::uint32_t hiUnit_ = 0;

@@ -78,29 +78,20 @@ template <typename Coder>
     std::uint32_t escFreq;
     PpmModel::SeeContext* see = model.MakeEscFreq(c, &escFreq);
     // The unmasked states' total, without a branch per state: whether a
-    // state is masked is a coin toss to the branch predictor. The walk goes
-    // two states at a time and stops once the last unmasked state is in
-    // (the second of a pair after it is masked and adds nothing).
-    const std::uint32_t unmasked = n - model.NumMasked();
+    // state is masked is a coin toss to the branch predictor. Two states a
+    // step, in two sums. (A context has at least two states here.)
     const std::uint8_t* const mask = model.CharMask();
     const std::uint8_t* const first = model.Heap() + stats;
     const std::uint8_t* const end = first + (n + 1) * kState;
-    std::uint32_t m = 0;
     std::uint32_t high = 0;
+    std::uint32_t high1 = 0;
     const std::uint8_t* p = first;
-    for (const std::uint8_t* const pairsEnd = first + (n + 1) / 2 * 2 * kState; p != pairsEnd && m < unmasked;
-         p += 2 * kState) {
-      const std::uint32_t open0 = mask[p[0]];
-      const std::uint32_t open1 = mask[p[kState]];
-      m += (open0 & 1) + (open1 & 1);
-      high += (p[1] & open0) + (p[kState + 1] & open1);
+    for (const std::uint8_t* const pairsEnd = first + (n + 1) / 2 * 2 * kState; p != pairsEnd; p += 2 * kState) {
+      high += p[1] & mask[p[0]];
+      high1 += p[kState + 1] & mask[p[kState]];
     }
-    if (p != end && m < unmasked) {
-      const std::uint32_t open = mask[p[0]];
-      m += open & 1;
-      high += p[1] & open;
-    }
-    if (model.FailIf(m != unmasked)) return 0;
+    if (p != end) high += p[1] & mask[p[0]];
+    high += high1;
     const std::uint32_t scale = escFreq + high;
     const std::uint32_t target = coder.GetThreshold(scale);
     if (target < high) {
