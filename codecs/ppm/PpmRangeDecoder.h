@@ -32,14 +32,7 @@ class PpmRangeDecoder {
   }
 
   // Starts at the reader's position: four bytes, the first one most significant.
-  void Init() {
-    bytes_ = bits_->StreamBytes();
-    position_ = bits_->BitPosition();
-    low_ = 0;
-    code_ = 0;
-    range_ = 0xFFFFFFFFu;
-    for (int i = 0; i < 4; ++i) code_ = (code_ << 8) | NextByte();
-  }
+  void Init();
 
   void Normalize() {
     for (;;) {
@@ -76,20 +69,7 @@ class PpmRangeDecoder {
   }
 
   // n equiprobable bits, the first one most significant; n = 0 reads nothing.
-  std::uint32_t DecodeDirectBits(std::uint32_t n) {
-    std::uint32_t value = 0;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      range_ >>= 1;
-      if (DamagedIf(result_, range_ == 0)) return value;
-      const std::uint32_t offset = code_ - low_;
-      const std::uint32_t bit = offset >= range_ ? 1 : 0;
-      (void)DamagedIf(result_, offset >= 2 * range_);
-      low_ += bit * range_;
-      value = (value << 1) | bit;
-      Normalize();
-    }
-    return value;
-  }
+  std::uint32_t DecodeDirectBits(std::uint32_t n);
 
  private:
   std::uint32_t NextByte() {
