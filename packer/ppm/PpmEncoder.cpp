@@ -10,7 +10,7 @@ namespace {
 // One symbol: the mirror of the decoder's step (codecs/ppm/PpmSymbolDecoding.h).
 // False when the symbol cannot be coded (not even order 0 holds it) or the
 // model failed.
-bool EncodeOne(PpmModel& model, RangeEncoder& coder, std::uint32_t symbol) {
+[[gnu::always_inline]] inline bool EncodeOne(PpmModel& model, PpmRangeEncoder& coder, std::uint32_t symbol) {
   constexpr std::uint32_t kState = PpmModel::kStateSize;
   std::uint32_t c = model.MaxContext();
   if (model.NumStats(c) != 0) {
@@ -60,25 +60,23 @@ bool EncodeOne(PpmModel& model, RangeEncoder& coder, std::uint32_t symbol) {
     if (model.FailIf(!model.ValidStates(stats, n + 1) || n < model.NumMasked())) return false;
     std::uint32_t escFreq;
     PpmModel::SeeContext* see = model.MakeEscFreq(c, &escFreq);
-    const std::uint32_t unmasked = n - model.NumMasked();
+    // The unmasked states' total without a branch per state (whether a
+    // state is masked is a coin toss to the branch predictor); the coded
+    // symbol is never among the masked ones, which came in contexts above.
     const std::uint8_t* const mask = model.CharMask();
     const std::uint8_t* const first = model.Heap() + stats;
     const std::uint8_t* const end = first + (n + 1) * kState;
     const std::uint8_t* hit = nullptr;
-    std::uint32_t m = 0;
     std::uint32_t high = 0;
     std::uint32_t low = 0;
-    for (const std::uint8_t* p = first; p != end && m < unmasked; p += kState) {
-      if (mask[p[0]] != 0) {
-        if (p[0] == symbol) {
-          hit = p;
-          low = high;
-        }
-        ++m;
-        high += p[1];
+    for (const std::uint8_t* p = first; p != end; p += kState) {
+      if (p[0] == symbol) [[unlikely]] {
+        hit = p;
+        low = high;
       }
+      high += p[1] & mask[p[0]];
     }
-    if (model.FailIf(m != unmasked)) return false;
+    if (hit != nullptr && model.FailIf(mask[symbol] == 0)) return false;
     const std::uint32_t scale = escFreq + high;
     if (hit != nullptr) {
       coder.Encode(low, hit[1], scale);
@@ -93,13 +91,14 @@ bool EncodeOne(PpmModel& model, RangeEncoder& coder, std::uint32_t symbol) {
 }
 
 // The range coder's direct bits, as the decoder's DecodeDirectBits reads them.
-void EncodeBits(RangeEncoder& coder, std::uint32_t value, std::uint32_t n) {
+void EncodeBits(PpmRangeEncoder& coder, std::uint32_t value, std::uint32_t n) {
   for (std::uint32_t i = n; i-- > 0;) coder.Encode((value >> i) & 1, 1, 2);
 }
 
 }  // namespace
 
-PpmEncoder::PpmEncoder() : model_(std::make_unique<PpmModel>()) {}
+PpmEncoder::PpmEncoder()
+    : model_(std::make_unique<PpmModel>()), coded_(std::make_unique<std::uint8_t[]>(PpmRangeEncoder::kBufferBytes)) {}
 
 ResultCode PpmEncoder::Begin(const PpmStreamOptions& options, const LzFilterSettings& filters) {
   // An order below 2 goes on with the model in an unchanged heap.
@@ -120,37 +119,50 @@ ResultCode PpmEncoder::Begin(const PpmStreamOptions& options, const LzFilterSett
   // its word-based bit reader.
   (void)writer_.Finish();
   if (filters.Any()) filters.WriteHeader(writer_);
-  coded_.clear();
-  coder_ = std::make_unique<RangeEncoder>(coded_);
-  EncodeBits(*coder_, options.continueModel ? 1 : 0, 1);
+  coder_ = PpmRangeEncoder(coded_.get());
+  EncodeBits(coder_, options.continueModel ? 1 : 0, 1);
   if (!options.continueModel) {
-    EncodeBits(*coder_, options.maxOrder, 8);
-    EncodeBits(*coder_, options.memoryMiB, 10);
+    EncodeBits(coder_, options.maxOrder, 8);
+    EncodeBits(coder_, options.memoryMiB, 10);
   }
   return kResultOk;
 }
 
 bool PpmEncoder::AddPiece(const std::uint8_t* data, std::size_t count) {
+  // A local copy of the coder, which stays in registers (see PpmRangeEncoder).
+  PpmRangeEncoder coder = coder_;
+  bool sound = true;
   for (std::size_t i = 0; i < count; ++i) {
-    if (!EncodeOne(*model_, *coder_, data[i])) {
+    if (!EncodeOne(*model_, coder, data[i])) [[unlikely]] {
       hasModel_ = false;
-      return false;
+      sound = false;
+      break;
+    }
+    if (coder.Full()) [[unlikely]] {
+      coder_ = coder;
+      MoveCoded();
+      coder.Empty();
     }
   }
-  return true;
+  coder_ = coder;
+  return sound;
+}
+
+void PpmEncoder::MoveCoded() {
+  const std::uint8_t* const bytes = coded_.get();
+  for (std::uint32_t i = 0, n = coder_.Count(); i < n; ++i) writer_.PutByte(bytes[i]);
+  coder_.Empty();
 }
 
 void PpmEncoder::TakeBytes(std::vector<std::uint8_t>* into) {
-  for (const std::uint8_t byte : coded_) writer_.PutByte(byte);
-  coded_.clear();
+  MoveCoded();
   writer_.TakeWords(into);
 }
 
 void PpmEncoder::Finish(std::vector<std::uint8_t>* into) {
-  coder_->Finish();
-  for (const std::uint8_t byte : coded_) writer_.PutByte(byte);
-  coded_.clear();
-  coder_.reset();
+  MoveCoded();
+  coder_.Finish();
+  MoveCoded();
   const std::vector<std::uint8_t> rest = writer_.Finish();
   into->insert(into->end(), rest.begin(), rest.end());
 }

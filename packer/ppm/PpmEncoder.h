@@ -21,7 +21,7 @@
 #include "codecs/ppm/PpmModel.h"
 #include "packer/lz/ForwardFilters.h"
 #include "packer/lz/LzBitWriter.h"
-#include "packer/lz/RangeEncoder.h"
+#include "packer/ppm/PpmRangeEncoder.h"
 #include "startup/ResultCode.h"
 
 namespace lbx {
@@ -69,10 +69,13 @@ class PpmEncoder {
   bool HasModel() const { return hasModel_; }
 
  private:
+  // The coder's bytes so far into the bit stream.
+  void MoveCoded();
+
   std::unique_ptr<PpmModel> model_;
   bool hasModel_ = false;
-  std::vector<std::uint8_t> coded_;    // the range coder's bytes not yet in the bit stream
-  std::unique_ptr<RangeEncoder> coder_;  // writes to coded_, one per stream
+  std::unique_ptr<std::uint8_t[]> coded_;  // the range coder's bytes not yet in the bit stream
+  PpmRangeEncoder coder_{nullptr};
   LzBitWriter writer_;
 };
 
