@@ -5,14 +5,15 @@
 // for the threshold and a short walk over a state array sorted by falling
 // frequency (so the walk usually stops at the first states); binary contexts
 // cost a shift. The loop over a whole chunk lives here, next to the inlined
-// symbol step, so nothing per symbol crosses a call boundary.
+// symbol step, so nothing per symbol crosses a call boundary but the model's
+// update, and the coder is a local copy that lives in registers.
 //
 // Why a template: the steps are the same whatever coder supplies the
-// sub-ranges. Method 6 runs them on RangeDecoder (instantiated once, in
+// sub-ranges. Method 6 runs them on PpmRangeDecoder (instantiated once, in
 // PpmSymbolDecoding.cpp); the tests also run them on a coder with other
 // constants to check the model against streams of other PPMd encoders. A
-// Coder has GetThreshold(total), GetThresholdShift(bits), Decode(low, high)
-// and Normalize() with the meaning RangeDecoder gives them.
+// Coder is a copyable value with GetThreshold(total), GetThresholdShift(bits),
+// Decode(low, high) and Normalize() with the meaning PpmRangeDecoder gives them.
 #pragma once
 
 #include <cstdint>
