@@ -292,9 +292,12 @@ std::uint32_t PpmModel::CreateSuccessors(bool skip, std::uint32_t s, std::uint32
   if (walk) {
     c = Suffix(c);
     if (FailIf(!ValidContext(c))) return 0;
-    if (s == 0) s = RaiseOnChain(c, sym);
+    // s, when given, is the state already raised in the first suffix.
     for (;;) {
-      if (s == 0) return 0;
+      if (s == 0) {
+        s = RaiseOnChain(c, sym);
+        if (s == 0) return 0;
+      }
       if (Successor(s) != upBranch) {
         c = Successor(s);
         if (FailIf(!ValidContext(c))) return 0;
@@ -305,7 +308,7 @@ std::uint32_t PpmModel::CreateSuccessors(bool skip, std::uint32_t s, std::uint32
       if (Suffix(c) == 0) break;
       c = Suffix(c);
       if (FailIf(!ValidContext(c))) return 0;
-      s = RaiseOnChain(c, sym);
+      s = 0;
     }
   }
   if (n == 0) return c;
@@ -344,7 +347,7 @@ std::uint32_t PpmModel::CreateSuccessors(bool skip, std::uint32_t s, std::uint32
   return c;
 }
 
-std::uint32_t PpmModel::RaiseOnChain(std::uint32_t c, std::uint32_t sym) {
+inline std::uint32_t PpmModel::RaiseOnChain(std::uint32_t c, std::uint32_t sym) {
   if (NumStats(c) != 0) {
     const std::uint32_t s = FindState(c, sym);
     if (s != 0 && Freq(s) < kRaiseLimit) {

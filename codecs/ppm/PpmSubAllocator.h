@@ -64,9 +64,25 @@ class PpmSubAllocator {
   // Empties the block: text at the base, seven eighths for units.
   void Init();
 
-  // Each returns the offset of the block, or 0 when there is no room.
-  std::uint32_t AllocContext();
-  std::uint32_t AllocUnits(std::uint32_t units);
+  // Each returns the offset of the block, or 0 when there is no room. The
+  // common cases (cut from the ends of the gap, or a free block of the class)
+  // are inline.
+  std::uint32_t AllocContext() {
+    if (hiUnit_ != loUnit_) return hiUnit_ -= kUnitSize;
+    if (freeHead_[0] != 0) return RemoveNode(0);
+    return AllocUnitsRare(0);
+  }
+  std::uint32_t AllocUnits(std::uint32_t units) {
+    const std::uint32_t index = ClassOf(units);
+    if (freeHead_[index] != 0) return RemoveNode(index);
+    const std::uint32_t bytes = classUnits_[index] * kUnitSize;
+    if (bytes <= hiUnit_ - loUnit_) {
+      const std::uint32_t block = loUnit_;
+      loUnit_ += bytes;
+      return block;
+    }
+    return AllocUnitsRare(index);
+  }
   // Grows an array of oldUnits units by one unit (moving it when its class
   // changes); the old block is freed.
   std::uint32_t ExpandUnits(std::uint32_t block, std::uint32_t oldUnits);
@@ -93,7 +109,12 @@ class PpmSubAllocator {
   void Store32(std::uint32_t at, std::uint32_t v) { std::memcpy(base_ + at, &v, 4); }
 
   void InsertNode(std::uint32_t block, std::uint32_t index);
-  std::uint32_t RemoveNode(std::uint32_t index);
+  std::uint32_t RemoveNode(std::uint32_t index) {
+    const std::uint32_t block = freeHead_[index];
+    freeHead_[index] = Load32(block + 4);
+    --freeCount_[index];
+    return block;
+  }
   void SplitBlock(std::uint32_t block, std::uint32_t oldIndex, std::uint32_t newIndex);
   void GlueFreeBlocks();
   std::uint32_t AllocUnitsRare(std::uint32_t index);
