@@ -49,19 +49,25 @@ class PpmRangeDecoder {
     }
   }
 
-  // Divides the range by total and returns where the code lies in its units;
-  // a total of 0 or an empty range is damaged data.
-  std::uint32_t GetThreshold(std::uint32_t total) {
-    if (DamagedIf(result_, total == 0)) return 0;
+  // Where the code lies in units of total, in two halves, so that a caller
+  // who only compares it with a count needs no second division: ScaleRange
+  // divides the range by total (a total of 0 or an empty range is damaged
+  // data), then Below(count) says whether the position is below count (count
+  // at most total), and Target(total) gives the position itself.
+  void ScaleRange(std::uint32_t total) {
+    if (DamagedIf(result_, total == 0)) return;
     range_ /= total;
-    if (DamagedIf(result_, range_ == 0)) return total;
-    return (code_ - low_) / range_;
+    (void)DamagedIf(result_, range_ == 0);
   }
-  // GetThreshold for a total of 2^shift.
-  std::uint32_t GetThresholdShift(std::uint32_t shift) {
+  bool Below(std::uint32_t count) const { return code_ - low_ < count * range_; }
+  std::uint32_t Target(std::uint32_t total) const { return range_ != 0 ? (code_ - low_) / range_ : total; }
+  // For a total of 2^shift and a first sub-range of count units (count *
+  // 2^(32 - shift) must stay below 2^32): whether the code lies in it. That
+  // GetThreshold would return a value below count, without its division.
+  bool BelowShift(std::uint32_t shift, std::uint32_t count) {
     range_ >>= shift;
-    if (DamagedIf(result_, range_ == 0)) return 1u << shift;
-    return (code_ - low_) / range_;
+    (void)DamagedIf(result_, range_ == 0);
+    return code_ - low_ < count * range_;
   }
   void Decode(std::uint32_t lowCount, std::uint32_t highCount) {
     low_ += lowCount * range_;

@@ -12,8 +12,9 @@
 // sub-ranges. Method 6 runs them on PpmRangeDecoder (instantiated once, in
 // PpmSymbolDecoding.cpp); the tests also run them on a coder with other
 // constants to check the model against streams of other PPMd encoders. A
-// Coder is a copyable value with GetThreshold(total), GetThresholdShift(bits),
-// Decode(low, high) and Normalize() with the meaning PpmRangeDecoder gives them.
+// Coder is a copyable value with ScaleRange(total), Below(count), Target(total),
+// BelowShift(bits, count), Decode(low, high) and Normalize() with the meaning
+// PpmRangeDecoder gives them.
 #pragma once
 
 #include <cstdint>
@@ -33,12 +34,13 @@ template <typename Coder>
     const std::uint32_t n = model.NumStats(c);
     if (model.FailIf(!model.ValidStates(stats, n + 1))) return 0;
     const std::uint32_t total = model.SummFreq(c);
-    const std::uint32_t target = coder.GetThreshold(total);
+    coder.ScaleRange(total);
     std::uint32_t high = model.Freq(stats);
-    if (target < high) {
+    if (coder.Below(high)) {
       coder.Decode(0, high);
       model.FirstHit(c, stats);
     } else {
+      const std::uint32_t target = coder.Target(total);
       model.ClearPrevSuccess();
       std::uint32_t s = stats;
       for (std::uint32_t i = n;;) {
@@ -59,8 +61,8 @@ template <typename Coder>
   } else {
     std::uint16_t* p = model.BinaryProbability(c);
     if (p == nullptr) return 0;
-    const std::uint32_t target = coder.GetThresholdShift(PpmModel::kBinaryScaleBits);
-    if (target < *p) {
+    // A comparison, not a division, decides (p is below 2^14).
+    if (coder.BelowShift(PpmModel::kBinaryScaleBits, *p)) {
       coder.Decode(0, *p);
       model.BinaryHit(c, p);
     } else {
@@ -94,8 +96,9 @@ template <typename Coder>
     if (p != end) high += p[1] & mask[p[0]];
     high += high1;
     const std::uint32_t scale = escFreq + high;
-    const std::uint32_t target = coder.GetThreshold(scale);
-    if (target < high) {
+    coder.ScaleRange(scale);
+    if (coder.Below(high)) {
+      const std::uint32_t target = coder.Target(scale);
       // Stops at an unmasked state: only those move the sum on.
       p = first;
       std::uint32_t sum = 0;
