@@ -332,14 +332,21 @@ std::uint32_t PpmModel::CreateSuccessors(bool skip, std::uint32_t s, std::uint32
   } else {
     newFreq = Freq(OneState(c));
   }
+  // All of them alike but for the suffix: one symbol, its state inline. The
+  // first eight bytes are built once (little-endian, as the layout is).
+  const std::uint32_t successor = upBranch + 1;
+  const std::uint8_t head[8] = {0,
+                                static_cast<std::uint8_t>(flags),
+                                static_cast<std::uint8_t>(newSymbol),
+                                static_cast<std::uint8_t>(newFreq),
+                                static_cast<std::uint8_t>(successor),
+                                static_cast<std::uint8_t>(successor >> 8),
+                                static_cast<std::uint8_t>(successor >> 16),
+                                static_cast<std::uint8_t>(successor >> 24)};
   do {
     const std::uint32_t created = heap_.AllocContext();
     if (created == 0) return 0;
-    SetNumStats(created, 0);
-    SetFlags(created, flags);
-    SetSymbol(OneState(created), newSymbol);
-    SetFreq(OneState(created), newFreq);
-    SetSuccessor(OneState(created), upBranch + 1);
+    std::memcpy(heap_.Base() + created, head, sizeof head);
     SetSuffix(created, c);
     SetSuccessor(chain[--n], created);
     c = created;
