@@ -95,6 +95,10 @@ template <typename Coder>
     }
     if (p != end) high += p[1] & mask[p[0]];
     high += high1;
+    // A sound model always leaves an unmasked state here. Only the escape out
+    // of order 0 (damaged data) leaves every symbol masked, and no later
+    // symbol could then be found: the file ends as damaged.
+    if (model.FailIf(high == 0)) return 0;
     const std::uint32_t scale = escFreq + high;
     coder.ScaleRange(scale);
     if (coder.Below(high)) {
