@@ -80,6 +80,8 @@ class PpmModel {
 
   // Heap access.
   std::uint8_t* Heap() { return heap_.Base(); }
+  // A hint that the object at offset at will be read soon (any offset will do).
+  void Prefetch(std::uint32_t at) const { __builtin_prefetch(heap_.Base() + at); }
   std::uint32_t HeapSize() const { return heap_.Size(); }
   std::uint32_t NumStats(std::uint32_t c) const { return Byte(c, 0); }
   std::uint32_t Flags(std::uint32_t c) const { return Byte(c, 1); }

@@ -33,6 +33,7 @@ template <typename Coder>
     const std::uint32_t stats = model.Stats(c);
     const std::uint32_t n = model.NumStats(c);
     if (model.FailIf(!model.ValidStates(stats, n + 1))) return 0;
+    model.Prefetch(model.Suffix(c));  // where escapes and the update go next
     const std::uint32_t total = model.SummFreq(c);
     coder.ScaleRange(total);
     std::uint32_t high = model.Freq(stats);
@@ -61,6 +62,10 @@ template <typename Coder>
   } else {
     std::uint16_t* p = model.BinaryProbability(c);
     if (p == nullptr) return 0;
+    // The update goes to the suffix's states (the suffix itself has just
+    // been read): asked for now, while the symbol is decoded.
+    const std::uint32_t suffix = model.Suffix(c);
+    if (model.NumStats(suffix) != 0) model.Prefetch(model.Stats(suffix));
     // A comparison, not a division, decides (p is below 2^14).
     if (coder.BelowShift(PpmModel::kBinaryScaleBits, *p)) {
       coder.Decode(0, *p);
