@@ -22,9 +22,9 @@
 
 #include "codecs/DecodeContext.h"
 #include "codecs/EntryDecoder.h"
-#include "codecs/RangeDecoder.h"
 #include "codecs/filters/OutputFilters.h"
 #include "codecs/ppm/PpmModel.h"
+#include "codecs/ppm/PpmRangeDecoder.h"
 #include "startup/ResultCode.h"
 
 namespace lbx {
@@ -44,7 +44,7 @@ class PpmDecoder final : public EntryDecoder {
 
  private:
   DecodeContext* context_ = nullptr;
-  RangeDecoder coder_;
+  PpmRangeDecoder coder_;
   OutputFilters filters_ = {};
   std::unique_ptr<PpmModel> model_;
   std::unique_ptr<std::uint8_t[]> decoded_;

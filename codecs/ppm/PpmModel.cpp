@@ -2,6 +2,12 @@
 // restarting from scratch when its memory runs out.
 #include "codecs/ppm/PpmModel.h"
 
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lbx {
 
 namespace {
@@ -127,13 +133,32 @@ void PpmModel::RestartModel() {
 
 std::uint32_t PpmModel::FindState(std::uint32_t c, std::uint32_t sym) {
   const std::uint32_t stats = Stats(c);
-  const std::uint32_t n = NumStats(c);
-  if (FailIf(!ValidStates(stats, n + 1))) return 0;
+  const std::uint32_t count = NumStats(c) + 1;
+  if (FailIf(!ValidStates(stats, count))) return 0;
   const std::uint8_t* const first = heap_.Base() + stats;
-  const std::uint8_t* const end = first + (n + 1) * kStateSize;
-  for (const std::uint8_t* p = first; p != end; p += kStateSize) {
-    if (*p == sym) return stats + static_cast<std::uint32_t>(p - first);
+#if defined(__SSE2__)
+  // Eight states (48 bytes) per step: every byte compared with the symbol,
+  // the hits at symbol positions (every sixth byte) kept. The allocator's
+  // slack covers the bytes read past the last state.
+  const __m128i key = _mm_set1_epi8(static_cast<char>(sym));
+  for (std::uint32_t i = 0; i < count; i += 8) {
+    const std::uint8_t* const p = first + i * kStateSize;
+    const auto hits = [&](std::uint32_t at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, key))));
+    };
+    const std::uint64_t symbols = (hits(0) | hits(16) << 16 | hits(32) << 32) & 0x041041041041ull;
+    if (symbols != 0) {
+      const std::uint32_t k = i + static_cast<std::uint32_t>(std::countr_zero(symbols)) / kStateSize;
+      if (k < count) return stats + k * kStateSize;
+      break;
+    }
   }
+#else
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (first[k * kStateSize] == sym) return stats + k * kStateSize;
+  }
+#endif
   failed_ = 1;
   return 0;
 }
@@ -179,7 +204,7 @@ void PpmModel::UpdateModel(std::uint32_t minContext) {
   }
 
   if (FailIf(heap_.text >= heap_.unitsStart)) return;
-  heap_.Base()[heap_.text++] = static_cast<std::uint8_t>(foundSymbol);
+  SetByte(heap_.text++, 0, foundSymbol);
   std::uint32_t successor = heap_.text;
   if (heap_.text >= heap_.unitsStart) {
     RestartModel();
@@ -267,9 +292,12 @@ std::uint32_t PpmModel::CreateSuccessors(bool skip, std::uint32_t s, std::uint32
   if (walk) {
     c = Suffix(c);
     if (FailIf(!ValidContext(c))) return 0;
-    if (s == 0) s = RaiseOnChain(c, sym);
+    // s, when given, is the state already raised in the first suffix.
     for (;;) {
-      if (s == 0) return 0;
+      if (s == 0) {
+        s = RaiseOnChain(c, sym);
+        if (s == 0) return 0;
+      }
       if (Successor(s) != upBranch) {
         c = Successor(s);
         if (FailIf(!ValidContext(c))) return 0;
@@ -280,7 +308,7 @@ std::uint32_t PpmModel::CreateSuccessors(bool skip, std::uint32_t s, std::uint32
       if (Suffix(c) == 0) break;
       c = Suffix(c);
       if (FailIf(!ValidContext(c))) return 0;
-      s = RaiseOnChain(c, sym);
+      s = 0;
     }
   }
   if (n == 0) return c;
@@ -304,14 +332,21 @@ std::uint32_t PpmModel::CreateSuccessors(bool skip, std::uint32_t s, std::uint32
   } else {
     newFreq = Freq(OneState(c));
   }
+  // All of them alike but for the suffix: one symbol, its state inline. The
+  // first eight bytes are built once (little-endian, as the layout is).
+  const std::uint32_t successor = upBranch + 1;
+  const std::uint8_t head[8] = {0,
+                                static_cast<std::uint8_t>(flags),
+                                static_cast<std::uint8_t>(newSymbol),
+                                static_cast<std::uint8_t>(newFreq),
+                                static_cast<std::uint8_t>(successor),
+                                static_cast<std::uint8_t>(successor >> 8),
+                                static_cast<std::uint8_t>(successor >> 16),
+                                static_cast<std::uint8_t>(successor >> 24)};
   do {
     const std::uint32_t created = heap_.AllocContext();
     if (created == 0) return 0;
-    SetNumStats(created, 0);
-    SetFlags(created, flags);
-    SetSymbol(OneState(created), newSymbol);
-    SetFreq(OneState(created), newFreq);
-    SetSuccessor(OneState(created), upBranch + 1);
+    std::memcpy(heap_.Base() + created, head, sizeof head);
     SetSuffix(created, c);
     SetSuccessor(chain[--n], created);
     c = created;
@@ -319,7 +354,7 @@ std::uint32_t PpmModel::CreateSuccessors(bool skip, std::uint32_t s, std::uint32
   return c;
 }
 
-std::uint32_t PpmModel::RaiseOnChain(std::uint32_t c, std::uint32_t sym) {
+inline std::uint32_t PpmModel::RaiseOnChain(std::uint32_t c, std::uint32_t sym) {
   if (NumStats(c) != 0) {
     const std::uint32_t s = FindState(c, sym);
     if (s != 0 && Freq(s) < kRaiseLimit) {

@@ -30,7 +30,7 @@
 
 namespace lbx {
 
-class RangeDecoder;
+class PpmRangeDecoder;
 
 class PpmModel {
  public:
@@ -69,7 +69,7 @@ class PpmModel {
 
   // Decodes count bytes into out (an escape out of order 0 gives 255). False
   // when the model found itself inconsistent; out is then partly written.
-  bool DecodeSymbols(RangeDecoder& coder, std::uint8_t* out, std::uint32_t count);
+  bool DecodeSymbols(PpmRangeDecoder& coder, std::uint8_t* out, std::uint32_t count);
 
   bool Failed() const { return failed_ != 0; }
   // For tests: how often the memory ran out, and where the heap is.
@@ -80,25 +80,29 @@ class PpmModel {
 
   // Heap access.
   std::uint8_t* Heap() { return heap_.Base(); }
+  // A hint that the object at offset at will be read soon (any offset will do).
+  void Prefetch(std::uint32_t at) const { __builtin_prefetch(heap_.Base() + at); }
   std::uint32_t HeapSize() const { return heap_.Size(); }
-  std::uint32_t NumStats(std::uint32_t c) const { return heap_.Base()[c]; }
-  std::uint32_t Flags(std::uint32_t c) const { return heap_.Base()[c + 1]; }
-  std::uint32_t SummFreq(std::uint32_t c) const { return Load16(c + 2); }
-  void SetSummFreq(std::uint32_t c, std::uint32_t v) { Store16(c + 2, v); }
-  std::uint32_t Stats(std::uint32_t c) const { return Load32(c + 4); }
-  std::uint32_t Suffix(std::uint32_t c) const { return Load32(c + 8); }
+  std::uint32_t NumStats(std::uint32_t c) const { return Byte(c, 0); }
+  std::uint32_t Flags(std::uint32_t c) const { return Byte(c, 1); }
+  std::uint32_t SummFreq(std::uint32_t c) const { return Load16(c, 2); }
+  void SetSummFreq(std::uint32_t c, std::uint32_t v) { Store16(c, 2, v); }
+  std::uint32_t Stats(std::uint32_t c) const { return Load32(c, 4); }
+  std::uint32_t Suffix(std::uint32_t c) const { return Load32(c, 8); }
   static std::uint32_t OneState(std::uint32_t c) { return c + 2; }
-  std::uint32_t Symbol(std::uint32_t s) const { return heap_.Base()[s]; }
-  std::uint32_t Freq(std::uint32_t s) const { return heap_.Base()[s + 1]; }
-  void SetFreq(std::uint32_t s, std::uint32_t v) { heap_.Base()[s + 1] = static_cast<std::uint8_t>(v); }
-  std::uint32_t Successor(std::uint32_t s) const { return Load32(s + 2); }
+  std::uint32_t Symbol(std::uint32_t s) const { return Byte(s, 0); }
+  std::uint32_t Freq(std::uint32_t s) const { return Byte(s, 1); }
+  void SetFreq(std::uint32_t s, std::uint32_t v) { SetByte(s, 1, v); }
+  std::uint32_t Successor(std::uint32_t s) const { return Load32(s, 2); }
 
   // Whether a context reference (or a state array of n states) starts inside
-  // the units area; everything the steps follow is checked with these. The
+  // the heap; everything the steps follow is checked with these. The
   // allocator's slack behind the block holds whatever part of a (damaged)
   // reference lies past its end, so where it starts is all that counts: one
-  // subtraction and one comparison (references below unitsStart wrap round).
-  bool ValidContext(std::uint32_t c) const { return c - heap_.unitsStart < heap_.Size() - heap_.unitsStart; }
+  // comparison. (A sound model's references all lie in the units area; the
+  // coded data only choose among its paths and cannot make it unsound, so the
+  // checks are there to keep a fault inside the heap, not to judge data.)
+  bool ValidContext(std::uint32_t c) const { return c < heap_.Size(); }
   bool ValidStates(std::uint32_t s, std::uint32_t) const { return ValidContext(s); }
   // Records an inconsistency; returns the condition.
   bool FailIf(bool condition) {
@@ -114,7 +118,7 @@ class PpmModel {
   // marks masked symbols with the escape count and opens them all by counting
   // on; this keeps the same sets, opening all at the same points (a masked
   // hit, the count's wrap, a restart).
-  const std::uint8_t* CharMask() const { return charMask_; }
+  const std::uint8_t* CharMask() const { return reinterpret_cast<const std::uint8_t*>(charMask_); }
   // As variant I keeps it: the stored count (symbols - 1) of the context that
   // escaped last, all of whose symbols are masked; a suffix with the same
   // stored count has nothing left to offer and is skipped.
@@ -147,7 +151,7 @@ class PpmModel {
   void BinaryMiss(std::uint32_t c, std::uint16_t* p) {
     *p = static_cast<std::uint16_t>(*p - ((*p + 32) >> 7));
     initEsc_ = kExpEscape[*p >> 10];
-    charMask_[Symbol(OneState(c))] = 0;
+    charMask_[Symbol(OneState(c))] = HeapByte{0};
     numMasked_ = 0;
     prevSuccess_ = 0;
     foundState_ = 0;
@@ -183,8 +187,8 @@ class PpmModel {
     const std::uint32_t n = NumStats(c);
     const std::uint8_t* p = heap_.Base() + Stats(c);
     const std::uint8_t* const end = p + (n + 1) * kStateSize;
-    for (; p != end; p += kStateSize) charMask_[*p] = 0;
-    numMasked_ = static_cast<std::uint8_t>(n);
+    for (; p != end; p += kStateSize) charMask_[*p] = HeapByte{0};
+    numMasked_ = n;
     foundState_ = 0;
   }
 
@@ -226,7 +230,7 @@ class PpmModel {
     SetFreq(s, Freq(s) + 4);
     SetSummFreq(c, SummFreq(c) + 4);
     if (Freq(s) > kMaxFrequency) Rescale(c);
-    ++escCount_;
+    escCount_ = (escCount_ + 1) & 0xFF;  // counts modulo 256
     OpenMask();
     runLength_ = initRL_;
   }
@@ -236,8 +240,8 @@ class PpmModel {
     see->sum = static_cast<std::uint16_t>(see->sum + scale);
     const std::uint8_t* p = heap_.Base() + Stats(c);
     const std::uint8_t* const end = p + (NumStats(c) + 1) * kStateSize;
-    for (; p != end; p += kStateSize) charMask_[*p] = 0;
-    numMasked_ = static_cast<std::uint8_t>(NumStats(c));
+    for (; p != end; p += kStateSize) charMask_[*p] = HeapByte{0};
+    numMasked_ = NumStats(c);
   }
 
   // After the symbol: follow the found state's successor, or update the model
@@ -266,30 +270,43 @@ class PpmModel {
     if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap16(v);
     return v;
   }
-  std::uint32_t Load16(std::uint32_t at) const {
+  // The field at byte d of the object at offset at (d added to the pointer,
+  // so that it folds into the address).
+  std::uint32_t Byte(std::uint32_t at, std::uint32_t d) const {
+    return static_cast<std::uint32_t>(heap_.Bytes()[at + std::size_t{d}]);
+  }
+  void SetByte(std::uint32_t at, std::uint32_t d, std::uint32_t v) {
+    heap_.Bytes()[at + std::size_t{d}] = static_cast<HeapByte>(v & 0xFF);
+  }
+  std::uint32_t Load16(std::uint32_t at, std::uint32_t d) const {
     std::uint16_t v;
-    std::memcpy(&v, heap_.Base() + at, 2);
+    std::memcpy(&v, heap_.Base() + at + d, 2);
     return FromLittle16(v);
   }
-  void Store16(std::uint32_t at, std::uint32_t v) {
-    const std::uint16_t w = FromLittle16(static_cast<std::uint16_t>(v));
-    std::memcpy(heap_.Base() + at, &w, 2);
+  // Stores byte by byte, in the heap's own type (the compiler makes one store of them).
+  void Store16(std::uint32_t at, std::uint32_t d, std::uint32_t v) {
+    HeapByte* const p = heap_.Bytes() + at + d;
+    p[0] = static_cast<HeapByte>(v & 0xFF);
+    p[1] = static_cast<HeapByte>((v >> 8) & 0xFF);
   }
-  std::uint32_t Load32(std::uint32_t at) const {
+  std::uint32_t Load32(std::uint32_t at, std::uint32_t d) const {
     std::uint32_t v;
-    std::memcpy(&v, heap_.Base() + at, 4);
+    std::memcpy(&v, heap_.Base() + at + d, 4);
     return FromLittle(v);
   }
-  void Store32(std::uint32_t at, std::uint32_t v) {
-    const std::uint32_t w = FromLittle(v);
-    std::memcpy(heap_.Base() + at, &w, 4);
+  void Store32(std::uint32_t at, std::uint32_t d, std::uint32_t v) {
+    HeapByte* const p = heap_.Bytes() + at + d;
+    p[0] = static_cast<HeapByte>(v & 0xFF);
+    p[1] = static_cast<HeapByte>((v >> 8) & 0xFF);
+    p[2] = static_cast<HeapByte>((v >> 16) & 0xFF);
+    p[3] = static_cast<HeapByte>(v >> 24);
   }
-  void SetNumStats(std::uint32_t c, std::uint32_t v) { heap_.Base()[c] = static_cast<std::uint8_t>(v); }
-  void SetFlags(std::uint32_t c, std::uint32_t v) { heap_.Base()[c + 1] = static_cast<std::uint8_t>(v); }
-  void SetStats(std::uint32_t c, std::uint32_t v) { Store32(c + 4, v); }
-  void SetSuffix(std::uint32_t c, std::uint32_t v) { Store32(c + 8, v); }
-  void SetSymbol(std::uint32_t s, std::uint32_t v) { heap_.Base()[s] = static_cast<std::uint8_t>(v); }
-  void SetSuccessor(std::uint32_t s, std::uint32_t v) { Store32(s + 2, v); }
+  void SetNumStats(std::uint32_t c, std::uint32_t v) { SetByte(c, 0, v); }
+  void SetFlags(std::uint32_t c, std::uint32_t v) { SetByte(c, 1, v); }
+  void SetStats(std::uint32_t c, std::uint32_t v) { Store32(c, 4, v); }
+  void SetSuffix(std::uint32_t c, std::uint32_t v) { Store32(c, 8, v); }
+  void SetSymbol(std::uint32_t s, std::uint32_t v) { SetByte(s, 0, v); }
+  void SetSuccessor(std::uint32_t s, std::uint32_t v) { Store32(s, 2, v); }
   void SwapStates(std::uint32_t a, std::uint32_t b) {
     std::uint8_t t[kStateSize];
     std::memcpy(t, heap_.Base() + a, kStateSize);
@@ -332,10 +349,11 @@ class PpmModel {
   std::int32_t runLength_ = 0;
   std::int32_t initRL_ = 0;
   std::int32_t maxOrder_ = 0;
-  std::uint8_t charMask_[256] = {};
-  std::uint8_t numMasked_ = 0;
-  std::uint8_t prevSuccess_ = 0;
-  std::uint8_t escCount_ = 0;
+  // The mask and the small counters are not of a character type either (see HeapByte).
+  HeapByte charMask_[256] = {};
+  std::uint32_t numMasked_ = 0;
+  std::uint32_t prevSuccess_ = 0;
+  std::uint32_t escCount_ = 0;  // 0 to 255
   std::uint16_t binSumm_[25][64] = {};
   std::uint32_t maxContext_ = 0;  // where the next symbol starts
 };

@@ -30,7 +30,7 @@ bool PpmSubAllocator::Reserve(std::uint32_t size) {
   base_ = nullptr;
   size_ = 0;
   if (size == 0) return false;
-  base_ = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size) + kSlackBytes];
+  base_ = new (std::nothrow) HeapByte[static_cast<std::size_t>(size) + kSlackBytes];
   if (base_ == nullptr) return false;
   std::memset(base_ + size, 0, kSlackBytes);
   size_ = size;
@@ -56,13 +56,6 @@ void PpmSubAllocator::InsertNode(std::uint32_t block, std::uint32_t index) {
   ++freeCount_[index];
 }
 
-std::uint32_t PpmSubAllocator::RemoveNode(std::uint32_t index) {
-  const std::uint32_t block = freeHead_[index];
-  freeHead_[index] = Load32(block + 4);
-  --freeCount_[index];
-  return block;
-}
-
 void PpmSubAllocator::SplitBlock(std::uint32_t block, std::uint32_t oldIndex, std::uint32_t newIndex) {
   std::uint32_t rest = classUnits_[oldIndex] - classUnits_[newIndex];
   std::uint32_t at = block + classUnits_[newIndex] * kUnitSize;
@@ -82,7 +75,7 @@ void PpmSubAllocator::GlueFreeBlocks() {
   glueCount_ = kGlueInterval;
   for (std::uint32_t& count : freeCount_) count = 0;
   // The gap between the two unit ends must not pass for a free block.
-  if (loUnit_ != hiUnit_) base_[loUnit_] = 0;
+  if (loUnit_ != hiUnit_) base_[loUnit_] = HeapByte{0};
 
   // All free blocks into one list (class by class, each list from its head),
   // each swallowing the free blocks that follow it in memory. A swallowed
@@ -152,24 +145,6 @@ std::uint32_t PpmSubAllocator::AllocUnitsRare(std::uint32_t index) {
   const std::uint32_t block = RemoveNode(i);
   SplitBlock(block, i, index);
   return block;
-}
-
-std::uint32_t PpmSubAllocator::AllocUnits(std::uint32_t units) {
-  const std::uint32_t index = ClassOf(units);
-  if (freeHead_[index] != 0) return RemoveNode(index);
-  const std::uint32_t bytes = classUnits_[index] * kUnitSize;
-  if (bytes <= hiUnit_ - loUnit_) {
-    const std::uint32_t block = loUnit_;
-    loUnit_ += bytes;
-    return block;
-  }
-  return AllocUnitsRare(index);
-}
-
-std::uint32_t PpmSubAllocator::AllocContext() {
-  if (hiUnit_ != loUnit_) return hiUnit_ -= kUnitSize;
-  if (freeHead_[0] != 0) return RemoveNode(0);
-  return AllocUnitsRare(0);
 }
 
 std::uint32_t PpmSubAllocator::ExpandUnits(std::uint32_t block, std::uint32_t oldUnits) {

@@ -26,6 +26,12 @@
 
 namespace lbx {
 
+// The heap's bytes. Deliberately not a character type: a store through a
+// character type may change any object, so after every frequency update the
+// compiler would reload each field of the model (and the range coder) from
+// memory; a store of this type changes heap bytes only.
+enum class HeapByte : std::uint8_t {};
+
 class PpmSubAllocator {
  public:
   static constexpr std::uint32_t kUnitSize = 12;
@@ -36,8 +42,9 @@ class PpmSubAllocator {
   // Bytes allocated behind the block's end and never handed out: a state
   // array of up to 256 states starting anywhere inside the block stays inside
   // the allocation, so the model's checks need test only where an array
-  // starts, one comparison per reference.
-  static constexpr std::uint32_t kSlackBytes = 256 * 6 + kUnitSize;
+  // starts, one comparison per reference; so do the 48 bytes a search step
+  // reads at a time.
+  static constexpr std::uint32_t kSlackBytes = 256 * 6 + 48;
 
   PpmSubAllocator();
   ~PpmSubAllocator();
@@ -49,15 +56,33 @@ class PpmSubAllocator {
   // allocation fails; the size is then 0.
   bool Reserve(std::uint32_t size);
   std::uint32_t Size() const { return size_; }
-  std::uint8_t* Base() { return base_; }
-  const std::uint8_t* Base() const { return base_; }
+  std::uint8_t* Base() { return reinterpret_cast<std::uint8_t*>(base_); }
+  const std::uint8_t* Base() const { return reinterpret_cast<const std::uint8_t*>(base_); }
+  HeapByte* Bytes() { return base_; }
+  const HeapByte* Bytes() const { return base_; }
 
   // Empties the block: text at the base, seven eighths for units.
   void Init();
 
-  // Each returns the offset of the block, or 0 when there is no room.
-  std::uint32_t AllocContext();
-  std::uint32_t AllocUnits(std::uint32_t units);
+  // Each returns the offset of the block, or 0 when there is no room. The
+  // common cases (cut from the ends of the gap, or a free block of the class)
+  // are inline.
+  std::uint32_t AllocContext() {
+    if (hiUnit_ != loUnit_) return hiUnit_ -= kUnitSize;
+    if (freeHead_[0] != 0) return RemoveNode(0);
+    return AllocUnitsRare(0);
+  }
+  std::uint32_t AllocUnits(std::uint32_t units) {
+    const std::uint32_t index = ClassOf(units);
+    if (freeHead_[index] != 0) return RemoveNode(index);
+    const std::uint32_t bytes = classUnits_[index] * kUnitSize;
+    if (bytes <= hiUnit_ - loUnit_) {
+      const std::uint32_t block = loUnit_;
+      loUnit_ += bytes;
+      return block;
+    }
+    return AllocUnitsRare(index);
+  }
   // Grows an array of oldUnits units by one unit (moving it when its class
   // changes); the old block is freed.
   std::uint32_t ExpandUnits(std::uint32_t block, std::uint32_t oldUnits);
@@ -84,7 +109,12 @@ class PpmSubAllocator {
   void Store32(std::uint32_t at, std::uint32_t v) { std::memcpy(base_ + at, &v, 4); }
 
   void InsertNode(std::uint32_t block, std::uint32_t index);
-  std::uint32_t RemoveNode(std::uint32_t index);
+  std::uint32_t RemoveNode(std::uint32_t index) {
+    const std::uint32_t block = freeHead_[index];
+    freeHead_[index] = Load32(block + 4);
+    --freeCount_[index];
+    return block;
+  }
   void SplitBlock(std::uint32_t block, std::uint32_t oldIndex, std::uint32_t newIndex);
   void GlueFreeBlocks();
   std::uint32_t AllocUnitsRare(std::uint32_t index);
@@ -92,7 +122,7 @@ class PpmSubAllocator {
     std::memmove(base_ + to, base_ + from, units * kUnitSize);
   }
 
-  std::uint8_t* base_ = nullptr;
+  HeapByte* base_ = nullptr;
   std::uint32_t size_ = 0;
   std::uint32_t loUnit_ = 0;
   std::uint32_t hiUnit_ = 0;

@@ -119,7 +119,12 @@ ResultCode PackRun(const RunSettings& settings, std::span<const RunFile> files, 
     } else if (text) {
       result = text->Pack(files[i].path, packed.fields, &packed.bytes);
     } else {
-      result = ppm->Pack(files[i].path, packed.fields, &packed.bytes);
+      packed.spool = std::make_unique<PackedSpool>(spoolBeside + "." + std::to_string(i));
+      result = ppm->Pack(files[i].path, packed.fields, packed.spool.get());
+      if (result == kResultOk && packed.fields.method == 0) {
+        packed.spool.reset();
+        packed.copyFile = true;
+      }
     }
     if (result != kResultOk) {
       *failed = i;

@@ -41,7 +41,7 @@ struct PackedFile {
   // method, dictionary bits of flags, streamHeaderFlag, dataCrc and both sizes.
   FileHeaderFields fields;
   std::vector<std::uint8_t> bytes;
-  // LZ: the packed bytes, in memory up to a limit and beyond it in a
+  // LZ and PPM: the packed bytes, in memory up to a limit and beyond it in a
   // temporary file, so that a large file's packed form is not held in memory.
   std::unique_ptr<PackedSpool> spool;
   bool copyFile = false;  // stored: the writer copies the file itself (bytes stay empty)
@@ -51,7 +51,7 @@ struct PackedFile {
 // *failed is the index of the file that failed: 28002 unreadable, 28003
 // without memory, 28008 for a dictionary the format cannot name, a method
 // without encoder or a file that method 5 cannot pack.
-// spoolBeside names the LZ spools' temporary files: spoolBeside + "." + the
+// spoolBeside names the LZ and PPM spools' temporary files: spoolBeside + "." + the
 // file's index in the run, then the temporary suffix. When method 5 refuses a
 // file, *problem says why (what follows its name in a message).
 ResultCode PackRun(const RunSettings& settings, std::span<const RunFile> files, const std::string& spoolBeside,

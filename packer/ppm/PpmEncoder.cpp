@@ -2,19 +2,15 @@
 #include "packer/ppm/PpmEncoder.h"
 
 #include "crypto/Crc32.h"
-#include "packer/lz/LzBitWriter.h"
-#include "packer/lz/RangeEncoder.h"
 
 namespace lbx {
 
 namespace {
 
-constexpr std::uint32_t kChunkBytes = 262144;  // the decoder's output chunks, which the filters follow
-
 // One symbol: the mirror of the decoder's step (codecs/ppm/PpmSymbolDecoding.h).
 // False when the symbol cannot be coded (not even order 0 holds it) or the
 // model failed.
-bool EncodeOne(PpmModel& model, RangeEncoder& coder, std::uint32_t symbol) {
+[[gnu::always_inline]] inline bool EncodeOne(PpmModel& model, PpmRangeEncoder& coder, std::uint32_t symbol) {
   constexpr std::uint32_t kState = PpmModel::kStateSize;
   std::uint32_t c = model.MaxContext();
   if (model.NumStats(c) != 0) {
@@ -64,25 +60,23 @@ bool EncodeOne(PpmModel& model, RangeEncoder& coder, std::uint32_t symbol) {
     if (model.FailIf(!model.ValidStates(stats, n + 1) || n < model.NumMasked())) return false;
     std::uint32_t escFreq;
     PpmModel::SeeContext* see = model.MakeEscFreq(c, &escFreq);
-    const std::uint32_t unmasked = n - model.NumMasked();
+    // The unmasked states' total without a branch per state (whether a
+    // state is masked is a coin toss to the branch predictor); the coded
+    // symbol is never among the masked ones, which came in contexts above.
     const std::uint8_t* const mask = model.CharMask();
     const std::uint8_t* const first = model.Heap() + stats;
     const std::uint8_t* const end = first + (n + 1) * kState;
     const std::uint8_t* hit = nullptr;
-    std::uint32_t m = 0;
     std::uint32_t high = 0;
     std::uint32_t low = 0;
-    for (const std::uint8_t* p = first; p != end && m < unmasked; p += kState) {
-      if (mask[p[0]] != 0) {
-        if (p[0] == symbol) {
-          hit = p;
-          low = high;
-        }
-        ++m;
-        high += p[1];
+    for (const std::uint8_t* p = first; p != end; p += kState) {
+      if (p[0] == symbol) [[unlikely]] {
+        hit = p;
+        low = high;
       }
+      high += p[1] & mask[p[0]];
     }
-    if (model.FailIf(m != unmasked)) return false;
+    if (hit != nullptr && model.FailIf(mask[symbol] == 0)) return false;
     const std::uint32_t scale = escFreq + high;
     if (hit != nullptr) {
       coder.Encode(low, hit[1], scale);
@@ -97,22 +91,84 @@ bool EncodeOne(PpmModel& model, RangeEncoder& coder, std::uint32_t symbol) {
 }
 
 // The range coder's direct bits, as the decoder's DecodeDirectBits reads them.
-void EncodeBits(RangeEncoder& coder, std::uint32_t value, std::uint32_t n) {
+void EncodeBits(PpmRangeEncoder& coder, std::uint32_t value, std::uint32_t n) {
   for (std::uint32_t i = n; i-- > 0;) coder.Encode((value >> i) & 1, 1, 2);
 }
 
 }  // namespace
 
-PpmEncoder::PpmEncoder() : model_(std::make_unique<PpmModel>()) {}
+PpmEncoder::PpmEncoder()
+    : model_(std::make_unique<PpmModel>()), coded_(std::make_unique<std::uint8_t[]>(PpmRangeEncoder::kBufferBytes)) {}
 
-ResultCode PpmEncoder::Encode(std::span<const std::uint8_t> data, const PpmStreamOptions& options,
-                              PpmPackedStream* out) {
+ResultCode PpmEncoder::Begin(const PpmStreamOptions& options, const LzFilterSettings& filters) {
   // An order below 2 goes on with the model in an unchanged heap.
   if (options.continueModel ? !hasModel_
                             : ((options.maxOrder < 2 && !hasModel_) || options.maxOrder > PpmModel::kMaxOrder ||
                                options.memoryMiB < 1 || options.memoryMiB > 1023)) {
     return kResultInvalidArgument;
   }
+  const ResultCode started =
+      model_->Start(options.continueModel ? 1 : 0, options.maxOrder, options.memoryMiB);
+  if (started != kResultOk) {
+    hasModel_ = false;
+    return started == kResultNoMemory ? kResultNoMemory : kResultInvalidArgument;
+  }
+  hasModel_ = true;
+
+  // The decoder reads the filter header and the range coder's bytes through
+  // its word-based bit reader.
+  (void)writer_.Finish();
+  if (filters.Any()) filters.WriteHeader(writer_);
+  coder_ = PpmRangeEncoder(coded_.get());
+  EncodeBits(coder_, options.continueModel ? 1 : 0, 1);
+  if (!options.continueModel) {
+    EncodeBits(coder_, options.maxOrder, 8);
+    EncodeBits(coder_, options.memoryMiB, 10);
+  }
+  return kResultOk;
+}
+
+bool PpmEncoder::AddPiece(const std::uint8_t* data, std::size_t count) {
+  // A local copy of the coder, which stays in registers (see PpmRangeEncoder).
+  PpmRangeEncoder coder = coder_;
+  bool sound = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!EncodeOne(*model_, coder, data[i])) [[unlikely]] {
+      hasModel_ = false;
+      sound = false;
+      break;
+    }
+    if (coder.Full()) [[unlikely]] {
+      coder_ = coder;
+      MoveCoded();
+      coder.Empty();
+    }
+  }
+  coder_ = coder;
+  return sound;
+}
+
+void PpmEncoder::MoveCoded() {
+  const std::uint8_t* const bytes = coded_.get();
+  for (std::uint32_t i = 0, n = coder_.Count(); i < n; ++i) writer_.PutByte(bytes[i]);
+  coder_.Empty();
+}
+
+void PpmEncoder::TakeBytes(std::vector<std::uint8_t>* into) {
+  MoveCoded();
+  writer_.TakeWords(into);
+}
+
+void PpmEncoder::Finish(std::vector<std::uint8_t>* into) {
+  MoveCoded();
+  coder_.Finish();
+  MoveCoded();
+  const std::vector<std::uint8_t> rest = writer_.Finish();
+  into->insert(into->end(), rest.begin(), rest.end());
+}
+
+ResultCode PpmEncoder::Encode(std::span<const std::uint8_t> data, const PpmStreamOptions& options,
+                              PpmPackedStream* out) {
   out->dataCrc = 0xFFFFFFFFu;
   for (std::size_t done = 0; done < data.size();) {
     const std::uint32_t take = static_cast<std::uint32_t>(std::min<std::size_t>(data.size() - done, 1u << 30));
@@ -128,44 +184,19 @@ ResultCode PpmEncoder::Encode(std::span<const std::uint8_t> data, const PpmStrea
   std::vector<std::uint8_t> filtered;
   if (filters.Any()) {
     filtered.assign(data.begin(), data.end());
-    if (!ApplyForwardFilters(filters, filtered, 0, kChunkBytes)) {
+    if (!ApplyForwardFilters(filters, filtered, 0, kPpmChunkBytes)) {
       filters.e8 = false;
       filtered.assign(data.begin(), data.end());
-      if (filters.Any()) ApplyForwardFilters(filters, filtered, 0, kChunkBytes);
+      if (filters.Any()) ApplyForwardFilters(filters, filtered, 0, kPpmChunkBytes);
     }
   }
   const std::span<const std::uint8_t> source = filters.Any() ? std::span<const std::uint8_t>(filtered) : data;
 
-  const ResultCode started =
-      model_->Start(options.continueModel ? 1 : 0, options.maxOrder, options.memoryMiB);
-  if (started != kResultOk) {
-    hasModel_ = false;
-    return started == kResultNoMemory ? kResultNoMemory : kResultInvalidArgument;
-  }
-  hasModel_ = true;
-
-  std::vector<std::uint8_t> coded;
-  coded.reserve(source.size() / 3 + 64);
-  RangeEncoder coder(coded);
-  EncodeBits(coder, options.continueModel ? 1 : 0, 1);
-  if (!options.continueModel) {
-    EncodeBits(coder, options.maxOrder, 8);
-    EncodeBits(coder, options.memoryMiB, 10);
-  }
-  for (const std::uint8_t byte : source) {
-    if (!EncodeOne(*model_, coder, byte)) {
-      hasModel_ = false;
-      return kResultInvalidArgument;
-    }
-  }
-  coder.Finish();
-
-  // The decoder reads the filter header and the range coder's bytes through
-  // its word-based bit reader.
-  LzBitWriter writer;
-  if (filters.Any()) filters.WriteHeader(writer);
-  for (const std::uint8_t byte : coded) writer.PutByte(byte);
-  out->bytes = writer.Finish();
+  const ResultCode begun = Begin(options, filters);
+  if (begun != kResultOk) return begun;
+  out->bytes.clear();
+  if (!AddPiece(source.data(), source.size())) return kResultInvalidArgument;
+  Finish(&out->bytes);
   out->streamHeaderFlag = filters.Any() ? 1 : 0;
   out->filters = filters;
   return kResultOk;

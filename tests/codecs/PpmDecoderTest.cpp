@@ -10,6 +10,7 @@
 #include "DecodeHarness.h"
 #include "RangeEncoder.h"
 #include "codecs/ppm/PpmDecoder.h"
+#include "codecs/ppm/PpmSymbolDecoding.h"
 #include "crypto/Crc32.h"
 
 namespace lbx::test {
@@ -115,6 +116,35 @@ TEST_F(PpmDecoderTest, AnEscapeOutOfOrderZeroGives255AndDecodingGoesOn) {
   EXPECT_EQ(out[1], 'A');
   EXPECT_EQ(harness.record.crcRegister, RawCrc(out));
   EXPECT_EQ(harness.result, kResultOk);
+}
+
+// A coder that takes the first state everywhere (or escapes everywhere), for
+// the model's symbol steps without a stream.
+struct ScriptedCoder {
+  bool escape = false;
+  void ScaleRange(std::uint32_t) {}
+  bool Below(std::uint32_t) const { return !escape; }
+  std::uint32_t Target(std::uint32_t total) const { return total; }
+  bool BelowShift(std::uint32_t, std::uint32_t) const { return !escape; }
+  void Decode(std::uint32_t, std::uint32_t) {}
+  void Normalize() {}
+};
+
+TEST(PpmEscapeTest, AfterAnEscapeOutOfOrderZeroTheNextMaskedContextEndsTheFile) {
+  // The escape out of order 0 leaves every symbol masked; the next symbol
+  // that escapes into a masked context can find nothing there, and the model
+  // reports itself inconsistent instead of walking every order again for
+  // every symbol left.
+  PpmModel model;
+  ASSERT_EQ(model.Start(0, 8, 1), kResultOk);
+  ScriptedCoder coder;
+  Bytes out(20);
+  ASSERT_TRUE(PpmDecodeSymbols(model, coder, out.data(), 20));  // symbol 0 twenty times: contexts of orders 1 to 8
+  coder.escape = true;
+  ASSERT_TRUE(PpmDecodeSymbols(model, coder, out.data(), 1));
+  EXPECT_EQ(out[0], 255);
+  EXPECT_FALSE(PpmDecodeSymbols(model, coder, out.data(), 1));
+  EXPECT_TRUE(model.Failed());
 }
 
 TEST_F(PpmDecoderTest, ARefusedProgressStopsAfterTheChunk) {

@@ -35,7 +35,7 @@ using Bytes = std::vector<std::uint8_t>;
 // The published variant-I range decoder (Subbotin's carry-less coder with a
 // bottom value of 2^15, where method 6 uses 2^16) over a byte buffer; past the
 // end it reads zeros. The member functions are those the model's symbol steps
-// call on RangeDecoder.
+// call on PpmRangeDecoder.
 class ReferenceRangeDecoder {
  public:
   static constexpr std::uint32_t kTop = 1u << 24;
@@ -45,13 +45,12 @@ class ReferenceRangeDecoder {
     for (int i = 0; i < 4; ++i) code_ = (code_ << 8) | NextByte();
   }
 
-  std::uint32_t GetThreshold(std::uint32_t total) {
-    range_ /= total;
-    return (code_ - low_) / range_;
-  }
-  std::uint32_t GetThresholdShift(std::uint32_t shift) {
+  void ScaleRange(std::uint32_t total) { range_ /= total; }
+  bool Below(std::uint32_t count) const { return code_ - low_ < count * range_; }
+  std::uint32_t Target(std::uint32_t) const { return (code_ - low_) / range_; }
+  bool BelowShift(std::uint32_t shift, std::uint32_t count) {
     range_ >>= shift;
-    return (code_ - low_) / range_;
+    return code_ - low_ < count * range_;
   }
   void Decode(std::uint32_t lowCount, std::uint32_t highCount) {
     low_ += lowCount * range_;
