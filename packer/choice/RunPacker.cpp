@@ -7,55 +7,19 @@
 #include "packer/choice/MethodChooser.h"
 #include "packer/lz/LzFilePacker.h"
 #include "packer/method7/Method7FilePacker.h"
-#include "packer/ppm/PpmEncoder.h"
 #include "packer/ppm/PpmFilePacker.h"
 
 namespace lbx {
 
 namespace {
 
-// Method 6 with the chooser's model for text (TextModelFor) in place of the
-// level's: otherwise as PpmFilePacker, one model through a solid run and a
-// file that would not get smaller stored outside one.
-class ChosenTextPacker {
- public:
-  ChosenTextPacker(int level, std::uint64_t totalBytes, bool solid)
-      : level_(level), totalBytes_(totalBytes), solid_(solid) {}
-
-  ResultCode Pack(const std::string& path, FileHeaderFields& header, std::vector<std::uint8_t>* packed) {
-    std::vector<std::uint8_t> data;
-    const ResultCode read = ReadFileBytes(path, &data);
-    if (read != kResultOk) return read;
-    const TextModel model = TextModelFor(level_, solid_ ? totalBytes_ : data.size());
-    PpmStreamOptions options;
-    options.continueModel = solid_ && encoder_.HasModel();
-    options.maxOrder = model.order;
-    options.memoryMiB = model.memoryMiB;
-    PpmPackedStream stream;
-    const ResultCode result = encoder_.Encode(data, options, &stream);
-    if (result != kResultOk) return result;
-    header.unpackedSize = data.size();
-    header.dataCrc = stream.dataCrc;
-    if (!solid_ && stream.bytes.size() >= data.size()) {
-      header.method = 0;
-      header.streamHeaderFlag = 0;
-      header.packedSize = data.size();
-      *packed = std::move(data);
-      return kResultOk;
-    }
-    header.method = 6;
-    header.streamHeaderFlag = static_cast<std::uint8_t>(stream.streamHeaderFlag);
-    header.packedSize = stream.bytes.size();
-    *packed = std::move(stream.bytes);
-    return kResultOk;
-  }
-
- private:
-  int level_;
-  std::uint64_t totalBytes_;
-  bool solid_;
-  PpmEncoder encoder_;
-};
+// Text the chooser gave method 6 takes the chooser's model (TextModelFor)
+// where it has one for the level, else the level's own.
+PpmLevel ChosenTextModel(std::uint32_t level, std::uint64_t inputBytes) {
+  const TextModel model = TextModelFor(static_cast<int>(level), inputBytes);
+  if (model.order == 0) return PpmLevelFor(level, inputBytes);
+  return {model.order, model.memoryMiB};
+}
 
 }  // namespace
 
@@ -68,17 +32,15 @@ ResultCode PackRun(const RunSettings& settings, std::span<const RunFile> files, 
   const auto level = static_cast<std::uint32_t>(settings.level);
   std::unique_ptr<LzFilePacker> lz;
   std::unique_ptr<PpmFilePacker> ppm;
-  std::unique_ptr<ChosenTextPacker> text;
   std::unique_ptr<Method7FilePacker> method7;
   std::unique_ptr<AudioFilePacker> audio;
   if (settings.method >= 1 && settings.method <= 4) {
     lz = std::make_unique<LzFilePacker>(static_cast<std::uint32_t>(settings.method), level, settings.dictionarySize,
                                         settings.solid ? total : settings.largestFile, settings.largestFile,
                                         settings.solid);
-  } else if (settings.method == 6 && settings.contentChosen && TextModelFor(settings.level, total).order != 0) {
-    text = std::make_unique<ChosenTextPacker>(settings.level, total, settings.solid);
   } else if (settings.method == 6) {
-    ppm = std::make_unique<PpmFilePacker>(level, total, settings.solid);
+    ppm = std::make_unique<PpmFilePacker>(level, total, settings.solid,
+                                          settings.contentChosen ? ChosenTextModel : PpmLevelFor);
   } else if (settings.method == 7) {
     method7 = std::make_unique<Method7FilePacker>(level, settings.dictionarySize, total, settings.largestFile,
                                                   settings.solid, settings.finderThread);
@@ -116,8 +78,6 @@ ResultCode PackRun(const RunSettings& settings, std::span<const RunFile> files, 
     } else if (audio) {
       result = audio->Pack(files[i].path, packed.fields, &packed.bytes);
       if (result == kResultInvalidArgument) *problem = audio->Problem();
-    } else if (text) {
-      result = text->Pack(files[i].path, packed.fields, &packed.bytes);
     } else {
       packed.spool = std::make_unique<PackedSpool>(spoolBeside + "." + std::to_string(i));
       result = ppm->Pack(files[i].path, packed.fields, packed.spool.get());

@@ -44,11 +44,11 @@ PpmLevel PpmLevelFor(std::uint32_t level, std::uint64_t inputBytes) {
   return chosen;
 }
 
-PpmFilePacker::PpmFilePacker(std::uint32_t level, std::uint64_t totalBytes, bool solid)
-    : level_(level), totalBytes_(totalBytes), solid_(solid) {}
+PpmFilePacker::PpmFilePacker(std::uint32_t level, std::uint64_t totalBytes, bool solid, PpmModelRule rule)
+    : level_(level), totalBytes_(totalBytes), solid_(solid), rule_(rule) {}
 
 PpmStreamOptions PpmFilePacker::OptionsFor(std::uint64_t inputBytes) const {
-  const PpmLevel level = PpmLevelFor(level_, solid_ ? totalBytes_ : inputBytes);
+  const PpmLevel level = rule_(level_, solid_ ? totalBytes_ : inputBytes);
   PpmStreamOptions options;
   options.continueModel = solid_ && encoder_.HasModel();
   options.maxOrder = level.order;

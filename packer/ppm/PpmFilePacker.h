@@ -39,10 +39,14 @@ struct PpmLevel {
 // The order and heap for a level 1 to 9 and the bytes the model will see.
 PpmLevel PpmLevelFor(std::uint32_t level, std::uint64_t inputBytes);
 
+// How a packer picks its model from the level and the bytes the model will
+// see; PpmLevelFor unless a caller has its own rule (the chooser for text).
+using PpmModelRule = PpmLevel (*)(std::uint32_t level, std::uint64_t inputBytes);
+
 class PpmFilePacker {
  public:
   // level 1 to 9; totalBytes: all files of the archive (the heap of a solid run).
-  PpmFilePacker(std::uint32_t level, std::uint64_t totalBytes, bool solid);
+  PpmFilePacker(std::uint32_t level, std::uint64_t totalBytes, bool solid, PpmModelRule rule = PpmLevelFor);
 
   // Reads the file at path in pieces and packs it into packed (cleared
   // first). 28002 when it cannot be read or changes its size meanwhile (or
@@ -66,6 +70,7 @@ class PpmFilePacker {
   std::uint32_t level_;
   std::uint64_t totalBytes_;
   bool solid_;
+  PpmModelRule rule_;
   std::uint32_t pieceBytes_ = 16 * kPpmChunkBytes;
   PpmEncoder encoder_;
   std::vector<std::uint8_t> piece_;
