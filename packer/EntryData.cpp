@@ -1,5 +1,6 @@
 #include "packer/EntryData.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -51,6 +52,20 @@ ResultCode MeasureData(EntryDataSource& source, std::uint32_t* dataCrc, std::uin
   }
   *dataCrc = crc;
   *size = total;
+  return kResultOk;
+}
+
+ResultCode ReadUpTo(EntryDataSource& source, std::size_t count, std::vector<std::uint8_t>* piece) {
+  piece->resize(count);
+  std::size_t have = 0;
+  while (have < piece->size()) {
+    const std::uint32_t ask = static_cast<std::uint32_t>(std::min<std::size_t>(piece->size() - have, 1u << 20));
+    const std::int64_t n = source.Read(piece->data() + have, ask);
+    if (n < 0) return kResultFileAccess;
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  piece->resize(have);
   return kResultOk;
 }
 

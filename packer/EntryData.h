@@ -53,6 +53,10 @@ class FileDataSource final : public EntryDataSource {
 // 0xFFFFFFFF, as a file header stores it) and the byte count; 0 or 28002.
 ResultCode MeasureData(EntryDataSource& source, std::uint32_t* dataCrc, std::uint64_t* size);
 
+// Reads up to count bytes of a source into piece (fewer at its end; piece is
+// resized to what was read): 0, or 28002 when the source fails.
+ResultCode ReadUpTo(EntryDataSource& source, std::size_t count, std::vector<std::uint8_t>* piece);
+
 // Reads a whole file into bytes (replacing what they held): 0 or 28002.
 ResultCode ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes);
 

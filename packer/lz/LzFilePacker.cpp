@@ -55,7 +55,7 @@ ResultCode LzFilePacker::Pack(const std::string& path, FileHeaderFields& header,
   // more beforehand to see that the transform can represent every call in it.
   LzFilterSettings filters;
   if (size != 0) {
-    const ResultCode read = ReadBytes(source, static_cast<std::size_t>(std::min<std::uint64_t>(size, kChoiceBytes)), &piece_);
+    const ResultCode read = ReadUpTo(source, static_cast<std::size_t>(std::min<std::uint64_t>(size, kChoiceBytes)), &piece_);
     if (read != kResultOk) return read;
     filters = ChooseFilters(piece_, level_);
     if (source.Rewind() != kResultOk) return kResultFileAccess;
@@ -124,21 +124,7 @@ ResultCode LzFilePacker::ReadPiece(FileDataSource& source, std::uint32_t window,
     want = window - ring;
     while (want + window <= pieceBytes_) want += window;
   }
-  return ReadBytes(source, static_cast<std::size_t>(std::min(want, most)), piece);
-}
-
-ResultCode LzFilePacker::ReadBytes(FileDataSource& source, std::size_t count, std::vector<std::uint8_t>* piece) {
-  piece->resize(count);
-  std::size_t have = 0;
-  while (have < piece->size()) {
-    const std::uint32_t ask = static_cast<std::uint32_t>(std::min<std::size_t>(piece->size() - have, 1u << 20));
-    const std::int64_t n = source.Read(piece->data() + have, ask);
-    if (n < 0) return kResultFileAccess;
-    if (n == 0) break;
-    have += static_cast<std::size_t>(n);
-  }
-  piece->resize(have);
-  return kResultOk;
+  return ReadUpTo(source, static_cast<std::size_t>(std::min(want, most)), piece);
 }
 
 void LzFilePacker::SetHeader(const LzPackedEntry& entry, std::uint64_t size, std::uint64_t packedSize,

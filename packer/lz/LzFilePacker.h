@@ -63,7 +63,6 @@ class LzFilePacker {
   ResultCode ReadPiece(FileDataSource& source, std::uint32_t window, std::uint32_t start, std::uint64_t offset,
                        std::uint64_t most, std::vector<std::uint8_t>* piece) const;
   // Up to count bytes (fewer at the end of the file).
-  static ResultCode ReadBytes(FileDataSource& source, std::size_t count, std::vector<std::uint8_t>* piece);
   void SetHeader(const LzPackedEntry& entry, std::uint64_t size, std::uint64_t packedSize,
                  FileHeaderFields& header) const;
 

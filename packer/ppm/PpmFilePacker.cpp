@@ -17,21 +17,6 @@ constexpr std::uint8_t kMethodPpm = 6;
 // samples) lies near the beginning, as for the LZ methods.
 constexpr std::uint32_t kChoiceBytes = 4u << 20;
 
-// Up to count bytes (fewer at the end of the file).
-ResultCode ReadBytes(FileDataSource& source, std::size_t count, std::vector<std::uint8_t>* piece) {
-  piece->resize(count);
-  std::size_t have = 0;
-  while (have < piece->size()) {
-    const std::uint32_t ask = static_cast<std::uint32_t>(std::min<std::size_t>(piece->size() - have, 1u << 20));
-    const std::int64_t n = source.Read(piece->data() + have, ask);
-    if (n < 0) return kResultFileAccess;
-    if (n == 0) break;
-    have += static_cast<std::size_t>(n);
-  }
-  piece->resize(have);
-  return kResultOk;
-}
-
 }  // namespace
 
 PpmLevel PpmLevelFor(std::uint32_t level, std::uint64_t inputBytes) {
@@ -83,7 +68,7 @@ ResultCode PpmFilePacker::Pack(const std::string& path, FileHeaderFields& header
   // represent every call of the file, which takes one reading more.
   LzFilterSettings filters;
   if (size != 0) {
-    const ResultCode read = ReadBytes(source, static_cast<std::size_t>(std::min<std::uint64_t>(size, kChoiceBytes)), &piece_);
+    const ResultCode read = ReadUpTo(source, static_cast<std::size_t>(std::min<std::uint64_t>(size, kChoiceBytes)), &piece_);
     if (read != kResultOk) return read;
     filters = ChooseFilters(piece_);
     if (source.Rewind() != kResultOk) return kResultFileAccess;
@@ -93,7 +78,7 @@ ResultCode PpmFilePacker::Pack(const std::string& path, FileHeaderFields& header
     e8.e8 = true;
     ForwardFilterRun check(e8, 0, kPpmChunkBytes, size);
     for (std::uint64_t done = 0; done < size;) {
-      const ResultCode read = ReadBytes(source, static_cast<std::size_t>(std::min<std::uint64_t>(size - done, pieceBytes_)), &piece_);
+      const ResultCode read = ReadUpTo(source, static_cast<std::size_t>(std::min<std::uint64_t>(size - done, pieceBytes_)), &piece_);
       if (read != kResultOk) return read;
       if (piece_.empty()) break;
       done += piece_.size();
@@ -113,7 +98,7 @@ ResultCode PpmFilePacker::Pack(const std::string& path, FileHeaderFields& header
   for (;;) {
     // One byte more than the size says, at the end, to see the file has not
     // grown; every piece but the last is whole decoder chunks.
-    const ResultCode read = ReadBytes(source, static_cast<std::size_t>(std::min<std::uint64_t>(size - done + 1, pieceBytes_)), &piece_);
+    const ResultCode read = ReadUpTo(source, static_cast<std::size_t>(std::min<std::uint64_t>(size - done + 1, pieceBytes_)), &piece_);
     if (read != kResultOk) return read;
     if (piece_.empty()) break;
     done += piece_.size();
