@@ -148,22 +148,13 @@ class FrameWriter {
 
   // Codes one frame of n samples per channel without writing it.
   void Plan(const std::uint8_t* bytes, std::uint32_t n, FramePlan* plan) {
-    for (std::uint32_t i = 0; i < n; ++i) {
-      for (std::uint32_t ch = 0; ch < channels_; ++ch) samples_[ch][i] = Sample16(bytes + 2 * (i * channels_ + ch));
-    }
+    Deinterleave(bytes, n);
     plan->n = n;
     plan->mode = 0;
     plan->bits = 3 + (n != kFrameSamples ? 13 : 0);
     plan->codings.resize(channels_);
     if (stereo_) {
       // Left, right, side and mid, each coded once; a mode is a pair of them.
-      for (std::uint32_t i = 0; i < n; ++i) {
-        std::int32_t a;
-        std::int32_t b;
-        audio::LeftRightToStereo(3, samples_[0][i], samples_[1][i], &a, &b);
-        samples_[2][i] = b;
-        samples_[3][i] = a;
-      }
       // Every signal with the fixed predictors; the linear predictors for
       // the signals of the modes that look best so far. (A signal left
       // without them may still count its fixed Rice code here, never less
