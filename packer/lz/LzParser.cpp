@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "packer/lz/CandidateFill.h"
+
 namespace lbx {
 
 namespace {
@@ -43,45 +45,8 @@ void LzParser::FillCache(MatchFinder& finder, const std::uint8_t* data, std::uin
                          std::uint32_t lowest, std::uint32_t niceLength, std::uint32_t accelerateAfter) {
   start_ = start;
   end_ = end;
-  matches_.clear();
-  offsets_.assign(end - start + 1, 0);
-  LzMatch found[MatchFinder::kMaxMatches];
-  std::uint32_t skipUntil = start;
-  LzMatch inherited{0, 0};
-  std::uint32_t inheritedFrom = 0;
-  std::uint32_t inheritedLength = 0;
-  std::uint32_t misses = 0;
-  for (std::uint32_t pos = start; pos < end; ++pos) {
-    offsets_[pos - start] = static_cast<std::uint32_t>(matches_.size());
-    if (pos < skipUntil) {
-      // Inside a long match the finder only inserts; the rest of that match
-      // stands in as the candidate, so that a parse that does not take the
-      // match where it began still finds it here.
-      if (InsertInsideMatch(pos, inheritedFrom, inheritedLength)) finder.Skip(data, pos, end, lowest);
-      --inherited.length;
-      if (MatchIsCodable(inherited.length, inherited.distance)) matches_.push_back(inherited);
-      continue;
-    }
-    if (misses >= accelerateAfter) {
-      // Long without a match (packed or random data): look at fewer and
-      // fewer positions, and insert only those.
-      const std::uint32_t step = 1 + ((misses - accelerateAfter) >> 6);
-      if ((pos - start) % step != 0) {
-        ++misses;
-        continue;
-      }
-    }
-    const std::uint32_t count = finder.Find(data, pos, end, lowest, found);
-    matches_.insert(matches_.end(), found, found + count);
-    misses = count == 0 || found[count - 1].length < 4 ? misses + 1 : 0;
-    if (count != 0 && found[count - 1].length >= niceLength) {
-      inherited = found[count - 1];
-      skipUntil = pos + inherited.length;
-      inheritedFrom = pos;
-      inheritedLength = inherited.length;
-    }
-  }
-  offsets_[end - start] = static_cast<std::uint32_t>(matches_.size());
+  FillCandidates(finder, data, start, end, end, lowest, {niceLength, accelerateAfter}, MatchIsCodable, matches_,
+                 offsets_);
 }
 
 void LzParser::Emit(const Step& step, const DistanceSlots& slots, const std::uint8_t* data, std::uint32_t pos,

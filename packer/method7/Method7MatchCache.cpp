@@ -8,49 +8,8 @@
 
 namespace lbx {
 
-void FillMatchCache(MatchFinder& finder, const std::uint8_t* data, std::uint32_t start, std::uint32_t end,
-                    std::uint32_t dataEnd, const Method7FinderRules& rules, Method7MatchCache& cache) {
-  cache.start = start;
-  cache.end = end;
-  cache.matches.clear();
-  cache.offsets.assign(end - start + 1, 0);
-  LzMatch found[MatchFinder::kMaxMatches];
-  std::uint32_t skipUntil = start;
-  LzMatch inherited{0, 0};
-  std::uint32_t inheritedFrom = 0;
-  std::uint32_t inheritedLength = 0;
-  std::uint32_t misses = 0;
-  for (std::uint32_t pos = start; pos < end; ++pos) {
-    cache.offsets[pos - start] = static_cast<std::uint32_t>(cache.matches.size());
-    if (pos < skipUntil) {
-      // Inside a long match the finder only inserts; the rest of that match
-      // stands in as the candidate.
-      if (InsertInsideMatch(pos, inheritedFrom, inheritedLength)) finder.Skip(data, pos, dataEnd, 0);
-      if (--inherited.length >= kM7MinLength) cache.matches.push_back(inherited);
-      continue;
-    }
-    if (misses >= rules.accelerateAfter) {
-      const std::uint32_t step = 1 + ((misses - rules.accelerateAfter) >> 6);
-      if ((pos - start) % step != 0) {
-        ++misses;
-        continue;
-      }
-    }
-    const std::uint32_t count = finder.Find(data, pos, dataEnd, 0, found);
-    cache.matches.insert(cache.matches.end(), found, found + count);
-    misses = count == 0 || found[count - 1].length < 4 ? misses + 1 : 0;
-    if (count != 0 && found[count - 1].length >= rules.niceLength) {
-      inherited = found[count - 1];
-      skipUntil = pos + inherited.length;
-      inheritedFrom = pos;
-      inheritedLength = inherited.length;
-    }
-  }
-  cache.offsets[end - start] = static_cast<std::uint32_t>(cache.matches.size());
-}
-
 Method7MatchRun::Method7MatchRun(MatchFinder& finder, const std::uint8_t* data, std::uint32_t from, std::uint32_t to,
-                                 const Method7FinderRules& rules, bool threaded)
+                                 const CandidateRules& rules, bool threaded)
     : finder_(finder),
       data_(data),
       from_(from),
@@ -81,7 +40,13 @@ std::uint32_t Method7MatchRun::RegionStart(std::uint32_t region) const {
 }
 
 void Method7MatchRun::Fill(std::uint32_t region, Method7MatchCache& cache) {
-  FillMatchCache(finder_, data_, RegionStart(region), std::min(to_, RegionStart(region + 1)), to_, rules_, cache);
+  cache.start = RegionStart(region);
+  cache.end = std::min(to_, RegionStart(region + 1));
+  // Matches reach to the end of the run; every distance the window holds is
+  // codable, so a long candidate stands in while it keeps the shortest length.
+  FillCandidates(
+      finder_, data_, cache.start, cache.end, to_, 0, rules_,
+      [](std::uint32_t length, std::uint32_t) { return length >= kM7MinLength; }, cache.matches, cache.offsets);
 }
 
 void Method7MatchRun::FinderLoop() {

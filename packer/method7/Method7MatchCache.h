@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "packer/lz/CandidateFill.h"
 #include "packer/lz/MatchFinder.h"
 
 namespace lbx {
@@ -36,17 +37,6 @@ struct Method7MatchCache {
   }
 };
 
-struct Method7FinderRules {
-  // Positions inside a candidate of niceLength or more are only inserted.
-  std::uint32_t niceLength = 32;
-  // After this many positions without a match of 4 or more the finder looks
-  // at fewer and fewer positions.
-  std::uint32_t accelerateAfter = 1024;
-};
-
-// Runs the finder over data[start, end), matches reaching to dataEnd at most.
-void FillMatchCache(MatchFinder& finder, const std::uint8_t* data, std::uint32_t start, std::uint32_t end,
-                    std::uint32_t dataEnd, const Method7FinderRules& rules, Method7MatchCache& cache);
 
 // The regions of data[from, to) in order: filled by a thread of their own
 // up to kAhead regions before the one the caller parses (threaded), or each
@@ -61,7 +51,7 @@ class Method7MatchRun {
   static constexpr std::uint32_t kAhead = 4;
 
   Method7MatchRun(MatchFinder& finder, const std::uint8_t* data, std::uint32_t from, std::uint32_t to,
-                  const Method7FinderRules& rules, bool threaded);
+                  const CandidateRules& rules, bool threaded);
   // Stops the finder's thread.
   ~Method7MatchRun();
   Method7MatchRun(const Method7MatchRun&) = delete;
@@ -81,7 +71,7 @@ class Method7MatchRun {
   const std::uint8_t* data_;
   std::uint32_t from_;
   std::uint32_t to_;
-  Method7FinderRules rules_;
+  CandidateRules rules_;
   std::uint32_t regions_;
   std::uint32_t next_ = 0;  // regions handed to the caller
   Method7MatchCache caches_[kAhead + 1];
