@@ -39,13 +39,13 @@ constexpr std::size_t kNoItem = std::numeric_limits<std::size_t>::max();
 constexpr std::uint64_t kMemoryBudget = std::uint64_t{1} << 30;
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 // What a method-6 model may take: its stream alone says how much it asks
-// for, so this follows lbx a, which gives a run 16 bytes per input byte, as a
-// power of two, up to 256 MiB.
+// for, so this follows lbx a at its most generous (text at -mx9 gets 32
+// bytes per input byte), as a power of two, up to 256 MiB.
 constexpr std::uint64_t kPpmMemoryMost = 256 * kMiB;
 
 std::uint64_t PpmMemory(std::uint64_t runBytes) {
   std::uint64_t memory = kMiB;
-  while (memory < kPpmMemoryMost && memory < 16 * runBytes) memory *= 2;
+  while (memory < kPpmMemoryMost && memory < 32 * runBytes) memory *= 2;
   return memory;
 }
 
