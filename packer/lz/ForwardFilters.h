@@ -19,6 +19,7 @@
 #include "codecs/filters/DeltaState.h"
 #include "codecs/filters/ImageFilter.h"
 #include "packer/lz/LzBitWriter.h"
+#include "startup/ResultCode.h"
 
 namespace lbx {
 
@@ -70,6 +71,33 @@ class ForwardFilterRun {
   std::uint32_t ring_ = 0;
   std::uint32_t windowSize_ = 0;
 };
+
+// Whether the E8 transform can represent every call operand of an entry of
+// size bytes that is read piece by piece from its start (a file packer's
+// reading before the one that packs it): next(done, &data, &count) reads the
+// piece done bytes in, count 0 at the end, each piece but the last ending
+// where a decoder chunk ends. 0 with *representable set, or the read's
+// failure.
+template <class NextPiece>
+ResultCode E8RepresentsEntry(std::uint32_t windowStart, std::uint32_t windowSize, std::uint64_t size,
+                             NextPiece next, bool* representable) {
+  LzFilterSettings e8;
+  e8.e8 = true;
+  ForwardFilterRun check(e8, windowStart, windowSize, size);
+  *representable = true;
+  for (std::uint64_t done = 0;;) {
+    std::uint8_t* data = nullptr;
+    std::size_t count = 0;
+    const ResultCode read = next(done, &data, &count);
+    if (read != kResultOk) return read;
+    if (count == 0) return kResultOk;
+    done += count;
+    if (!check.Apply(data, count)) {
+      *representable = false;
+      return kResultOk;
+    }
+  }
+}
 
 // Filters data (the whole entry) in place. False when the E8 transform cannot
 // represent one of the entry's call operands (the decoder's mapping misses a

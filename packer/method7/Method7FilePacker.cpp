@@ -60,21 +60,16 @@ ResultCode Method7FilePacker::Pack(const std::string& path, FileHeaderFields& he
   if (!solid_) encoder_ = std::make_unique<Method7Encoder>(OptionsFor(level_, dictionarySize_, size + 1, finderThread_));
   const std::uint32_t windowStart = encoder_->WindowStart(solid_);
   if (filters.e8 && size != 0) {
-    LzFilterSettings e8;
-    e8.e8 = true;
-    ForwardFilterRun check(e8, windowStart, encoder_->DictionarySize(), size);
     if (source.Rewind() != kResultOk) return kResultFileAccess;
-    std::uint64_t done = 0;
-    for (;;) {
-      const ResultCode read = ReadPiece(source, encoder_->DictionarySize(), windowStart, done, size - done, &piece);
-      if (read != kResultOk) return read;
-      if (piece == 0) break;
-      done += piece;
-      if (!check.Apply(pieceBuffer_.get(), piece)) {
-        filters.e8 = false;
-        break;
-      }
-    }
+    const ResultCode checked = E8RepresentsEntry(
+        windowStart, encoder_->DictionarySize(), size,
+        [&](std::uint64_t done, std::uint8_t** data, std::size_t* count) {
+          const ResultCode read = ReadPiece(source, encoder_->DictionarySize(), windowStart, done, size - done, count);
+          *data = pieceBuffer_.get();
+          return read;
+        },
+        &filters.e8);
+    if (checked != kResultOk) return checked;
   }
 
   if (source.Rewind() != kResultOk) return kResultFileAccess;

@@ -74,19 +74,17 @@ ResultCode PpmFilePacker::Pack(const std::string& path, FileHeaderFields& header
     if (source.Rewind() != kResultOk) return kResultFileAccess;
   }
   if (filters.e8) {
-    LzFilterSettings e8;
-    e8.e8 = true;
-    ForwardFilterRun check(e8, 0, kPpmChunkBytes, size);
-    for (std::uint64_t done = 0; done < size;) {
-      const ResultCode read = ReadUpTo(source, static_cast<std::size_t>(std::min<std::uint64_t>(size - done, pieceBytes_)), &piece_);
-      if (read != kResultOk) return read;
-      if (piece_.empty()) break;
-      done += piece_.size();
-      if (!check.Apply(piece_.data(), piece_.size())) {
-        filters.e8 = false;
-        break;
-      }
-    }
+    const ResultCode checked = E8RepresentsEntry(
+        0, kPpmChunkBytes, size,
+        [&](std::uint64_t done, std::uint8_t** data, std::size_t* count) {
+          const ResultCode read =
+              ReadUpTo(source, static_cast<std::size_t>(std::min<std::uint64_t>(size - done, pieceBytes_)), &piece_);
+          *data = piece_.data();
+          *count = piece_.size();
+          return read;
+        },
+        &filters.e8);
+    if (checked != kResultOk) return checked;
     if (source.Rewind() != kResultOk) return kResultFileAccess;
   }
 
