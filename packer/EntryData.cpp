@@ -55,18 +55,25 @@ ResultCode MeasureData(EntryDataSource& source, std::uint32_t* dataCrc, std::uin
   return kResultOk;
 }
 
-ResultCode ReadUpTo(EntryDataSource& source, std::size_t count, std::vector<std::uint8_t>* piece) {
-  piece->resize(count);
+ResultCode ReadUpTo(EntryDataSource& source, std::uint8_t* into, std::size_t count, std::size_t* got) {
   std::size_t have = 0;
-  while (have < piece->size()) {
-    const std::uint32_t ask = static_cast<std::uint32_t>(std::min<std::size_t>(piece->size() - have, 1u << 20));
-    const std::int64_t n = source.Read(piece->data() + have, ask);
+  while (have < count) {
+    const std::uint32_t ask = static_cast<std::uint32_t>(std::min<std::size_t>(count - have, 1u << 20));
+    const std::int64_t n = source.Read(into + have, ask);
     if (n < 0) return kResultFileAccess;
     if (n == 0) break;
     have += static_cast<std::size_t>(n);
   }
-  piece->resize(have);
+  *got = have;
   return kResultOk;
+}
+
+ResultCode ReadUpTo(EntryDataSource& source, std::size_t count, std::vector<std::uint8_t>* piece) {
+  piece->resize(count);
+  std::size_t have = 0;
+  const ResultCode read = ReadUpTo(source, piece->data(), count, &have);
+  piece->resize(have);
+  return read;
 }
 
 ResultCode ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes) {

@@ -56,6 +56,8 @@ ResultCode MeasureData(EntryDataSource& source, std::uint32_t* dataCrc, std::uin
 // Reads up to count bytes of a source into piece (fewer at its end; piece is
 // resized to what was read): 0, or 28002 when the source fails.
 ResultCode ReadUpTo(EntryDataSource& source, std::size_t count, std::vector<std::uint8_t>* piece);
+// The same into a buffer of at least count bytes; *got is what was read.
+ResultCode ReadUpTo(EntryDataSource& source, std::uint8_t* into, std::size_t count, std::size_t* got);
 
 // Reads a whole file into bytes (replacing what they held): 0 or 28002.
 ResultCode ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes);

@@ -72,6 +72,17 @@ class ForwardFilterRun {
   std::uint32_t windowSize_ = 0;
 };
 
+// The bytes of the next piece of an entry that goes through the filters
+// offset bytes in: whole decoder chunks of a window of windowSize bytes whose
+// entry begins windowStart bytes into it, at least one chunk, as many as fit
+// in most.
+inline std::uint64_t WholeChunkPiece(std::uint32_t windowStart, std::uint32_t windowSize, std::uint64_t offset,
+                                     std::uint64_t most) {
+  std::uint64_t want = windowSize - ((windowStart + offset) & (windowSize - 1));
+  while (want + windowSize <= most) want += windowSize;
+  return want;
+}
+
 // Whether the E8 transform can represent every call operand of an entry of
 // size bytes that is read piece by piece from its start (a file packer's
 // reading before the one that packs it): next(done, &data, &count) reads the

@@ -115,12 +115,7 @@ ResultCode LzFilePacker::ReadPiece(FileDataSource& source, std::uint32_t window,
   // Whole decoder chunks of a window starting at start (the filters need
   // them whole), at least one, as many as fit in pieceBytes_; without a
   // window, pieceBytes_.
-  std::uint64_t want = pieceBytes_;
-  if (window != 0) {
-    const std::uint64_t ring = (start + offset) & (window - 1);
-    want = window - ring;
-    while (want + window <= pieceBytes_) want += window;
-  }
+  const std::uint64_t want = window != 0 ? WholeChunkPiece(start, window, offset, pieceBytes_) : pieceBytes_;
   return ReadUpTo(source, static_cast<std::size_t>(std::min(want, most)), piece);
 }
 

@@ -100,26 +100,15 @@ ResultCode Method7FilePacker::ReadPiece(FileDataSource& source, std::uint32_t wi
   // Whole decoder chunks of a window starting at start (the filters need them
   // whole), at least one, as many as fit in pieceBytes_. The buffer is kept
   // from piece to piece and file to file, and never cleared: only what a
-  // file fills is touched. At most limit bytes are read.
-  const std::uint64_t ring = (start + offset) & (window - 1);
-  std::uint64_t want = window - ring;
-  while (want + window <= pieceBytes_) want += window;
-  want = std::min(want, limit);  // a window far larger than the file needs no such buffer
+  // file fills is touched. At most limit bytes are read, so that a window
+  // far larger than the file needs no such buffer.
+  const std::uint64_t want = std::min(WholeChunkPiece(start, window, offset, pieceBytes_), limit);
   if (pieceCapacity_ < want) {
     pieceBuffer_.reset(new (std::nothrow) std::uint8_t[want]);
     pieceCapacity_ = pieceBuffer_ ? static_cast<std::size_t>(want) : 0;
     if (!pieceBuffer_) return kResultNoMemory;
   }
-  std::size_t have = 0;
-  while (have < want) {
-    const std::uint32_t ask = static_cast<std::uint32_t>(std::min<std::uint64_t>(want - have, 1u << 20));
-    const std::int64_t n = source.Read(pieceBuffer_.get() + have, ask);
-    if (n < 0) return kResultFileAccess;
-    if (n == 0) break;
-    have += static_cast<std::size_t>(n);
-  }
-  *got = have;
-  return kResultOk;
+  return ReadUpTo(source, pieceBuffer_.get(), static_cast<std::size_t>(want), got);
 }
 
 ResultCode Method7FilePacker::PackBytes(const std::vector<std::uint8_t>& data, FileHeaderFields& header,
