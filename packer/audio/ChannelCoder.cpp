@@ -194,12 +194,8 @@ void ChannelCoder::CodeFixed(const std::int32_t* samples, std::uint32_t n, Chann
   // (all four in an exhaustive search) are coded, the best first, so that the
   // adaptive code is counted for the others only when they come close. Then
   // the per-sample choice, whose serial walk costs as much as the rest.
-  std::int32_t* x = padded_.data() + kPadding;
-  std::copy(samples, samples + n, x);
-  std::uint64_t sums[4];
-  FixedMagnitudes(x, n, sums);
-  std::uint32_t ranked[4] = {0, 1, 2, 3};
-  std::sort(ranked, ranked + 4, [&](std::uint32_t a, std::uint32_t b) { return sums[a] < sums[b]; });
+  std::uint32_t ranked[4];
+  const std::int32_t* x = RankPolynomials(samples, n, ranked);
   ChannelCoding fields;
   const std::uint32_t polynomials = search_.exhaustiveRice ? 4 : 2;
   const std::uint32_t tried = polynomials + (search_.orderSelector ? 1 : 0);
@@ -209,6 +205,16 @@ void ChannelCoder::CodeFixed(const std::int32_t* samples, std::uint32_t n, Chann
     fields.fixedPredictor = p;
     Consider(n, kFixedFieldBits, fields, best);
   }
+}
+
+std::int32_t* ChannelCoder::RankPolynomials(const std::int32_t* samples, std::uint32_t n, std::uint32_t* ranked) {
+  std::int32_t* x = padded_.data() + kPadding;
+  std::copy(samples, samples + n, x);
+  std::uint64_t sums[4];
+  FixedMagnitudes(x, n, sums);
+  for (std::uint32_t p = 0; p < 4; ++p) ranked[p] = p;
+  std::sort(ranked, ranked + 4, [&](std::uint32_t a, std::uint32_t b) { return sums[a] < sums[b]; });
+  return x;
 }
 
 void ChannelCoder::AddLpc(const std::int32_t* samples, std::uint32_t n, ChannelCoding* best) {
@@ -364,12 +370,8 @@ void ChannelCoder::CodePruned(const std::int32_t* samples, std::uint32_t n, Chan
   }
   // The fixed predictors by their magnitude sums: the best polynomial (the
   // best two in an exhaustive search), then the per-sample choice.
-  std::int32_t* x = padded_.data() + kPadding;
-  std::copy(samples, samples + n, x);
-  std::uint64_t sums[4];
-  FixedMagnitudes(x, n, sums);
-  std::uint32_t ranked[kLpcMaxOrder] = {0, 1, 2, 3};
-  std::sort(ranked, ranked + 4, [&](std::uint32_t a, std::uint32_t b) { return sums[a] < sums[b]; });
+  std::uint32_t ranked[kLpcMaxOrder];  // the linear predictors' orders below reuse it
+  const std::int32_t* x = RankPolynomials(samples, n, ranked);
   ChannelCoding fields;
   const std::uint32_t polynomials = search_.exhaustiveRice ? 2 : 1;
   const std::uint32_t tried = polynomials + (search_.orderSelector ? 1 : 0);

@@ -82,6 +82,10 @@ class ChannelCoder {
   static void Write(LzBitWriter& out, const ChannelCoding& coding, std::uint32_t n);
 
  private:
+  // Copies the samples behind the padding that the predictors read before the
+  // first, and ranks the four polynomial predictors by their magnitude sums,
+  // smallest first, into ranked[0] to ranked[3]. Returns the copy.
+  std::int32_t* RankPolynomials(const std::int32_t* samples, std::uint32_t n, std::uint32_t* ranked);
   void Consider(std::uint32_t n, std::uint64_t fieldBits, const ChannelCoding& fields, ChannelCoding* best);
   void Take(std::uint64_t fieldBits, const ChannelCoding& fields, const RiceChoice& rice, ChannelCoding* best);
   void TryLpcs(const std::int32_t* samples, std::uint32_t n, ChannelCoding* best);
